@@ -1,0 +1,70 @@
+#include "Classes/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& iFilename, int iError)
+{
+  throw std::runtime_error("Cannot create file \"" + iFilename + "\". " + std::strerror(iError));
+}
+
+bool WriteAll(int iFd, std::string_view iContent)
+{
+  while (!iContent.empty()) {
+    const ssize_t written = ::write(iFd, iContent.data(), iContent.size());
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    iContent.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+mode_t DefaultFileMode()
+{
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& iFilename, std::string_view iContent, bool iOwnerOnly)
+{
+  const std::filesystem::path target(iFilename);
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> tempName(pattern.begin(), pattern.end());
+  tempName.push_back('\0');
+
+  const int fd = ::mkstemp(tempName.data());  // created with mode 0600
+  if (fd < 0)
+    Fail(iFilename, errno);
+
+  const bool written = WriteAll(fd, iContent) && (iOwnerOnly || ::fchmod(fd, DefaultFileMode()) == 0) &&
+                       ::fsync(fd) == 0;
+  const int error = errno;
+  if (::close(fd) != 0 || !written || ::rename(tempName.data(), iFilename.c_str()) != 0) {
+    const int failure = written ? errno : error;
+    ::unlink(tempName.data());
+    Fail(iFilename, failure);
+  }
+
+  // Make the rename itself durable.
+  const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}

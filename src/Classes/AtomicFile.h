@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Writes a whole file so that a crash never leaves it truncated: the content goes into a
+// temporary file in the same folder, is flushed to disk and then renamed over the target.
+// With iOwnerOnly the file is readable and writable by the user only (mode 0600); otherwise it
+// gets the usual mode that the umask allows. Fails with std::runtime_error naming the file.
+void WriteFileAtomically(const std::string& iFilename, std::string_view iContent, bool iOwnerOnly);
