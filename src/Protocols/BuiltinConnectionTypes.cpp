@@ -1,0 +1,18 @@
+#include "Protocols/BuiltinConnectionTypes.h"
+
+#include <mutex>
+
+#include "Classes/TypeRegistry.h"
+
+void RegisterBuiltinConnectionTypes()
+{
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    // One line per type, in this order, as each protocol module lands:
+    // DHDECP, Airlite, Webstation, EmberPlusConsumer, MidiInput, MidiOutput, MQTT, XMLOutput,
+    // ProntoNetControl, IkusNet, DHDREST, LWRP, DHD2200, K8055, IOWarrior, StreamDeckHID, BladeACI,
+    // HTTPClient, Barionet. For example:
+    //   TConnectionTypeRegistry::RegisterConnectionType(
+    //     TConnectionTypeInfo::Create<TDHDECPConnection, TDHDECPConnectionConfigData>());
+  });
+}
