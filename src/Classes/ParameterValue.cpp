@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -149,6 +150,11 @@ TParameterValueDefinition TParameterValueDefinition::NewString()
 TParameterValueDefinition TParameterValueDefinition::NewTrigger()
 {
   return TParameterValueDefinition(TParameterValueType::pvtTrigger);
+}
+
+IPersistentObjectPtr TParameterValueDefinition::Save() const
+{
+  return NewPersistentObject()->SetString("Type", std::string(ParameterValueTypeName(ValueType)));
 }
 
 TParameterValue::TParameterValue(int64_t iValue)
@@ -337,4 +343,35 @@ std::string TParameterValue::ToCaptionWithDefinition(const TParameterValueDefini
     return text;
   std::string caption;
   return TryMapCaption(iDefinition.CaptionMapping, text, caption) ? caption : text;
+}
+
+TParameterValue TParameterValue::FromPersistentStorage(const IPersistentStoragePtr& iStorage)
+{
+  switch (iStorage ? iStorage->GetType() : TPersistentType::ptNull) {
+  case TPersistentType::ptNumber:
+    return TParameterValue(iStorage->AsNumber()->GetValue());
+  case TPersistentType::ptString:
+    return TParameterValue(iStorage->AsString()->GetValue());
+  case TPersistentType::ptBoolean:
+    return TParameterValue(iStorage->AsBoolean()->GetValue());
+  default:
+    throw std::runtime_error("Invalid data type");
+  }
+}
+
+IPersistentStoragePtr TParameterValue::ToPersistentStorage() const
+{
+  switch (ValueType) {
+  case TParameterValueType::pvtInteger:
+    return NewPersistentNumber(static_cast<double>(IntegerValue));
+  case TParameterValueType::pvtFloat:
+    return NewPersistentNumber(FloatValue);
+  case TParameterValueType::pvtBoolean:
+    return NewPersistentBoolean(BooleanValue);
+  case TParameterValueType::pvtString:
+    return NewPersistentString(StringValue);
+  case TParameterValueType::pvtTrigger:
+    break;
+  }
+  return nullptr;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/PersistentStorageInterface.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +40,9 @@ struct TParameterValueDefinition {
   static TParameterValueDefinition NewBoolean();
   static TParameterValueDefinition NewString();
   static TParameterValueDefinition NewTrigger();
+
+  // The JSON form: {"Type": <stored name of ValueType>}; bounds, pick list and mapping are not written.
+  IPersistentObjectPtr Save() const;
 };
 
 // A live value: a tagged record whose type can change while its content fields stay (the cache
@@ -95,4 +100,10 @@ struct TParameterValue {
   std::string ToCaption() const;
   // The text passed through the caption mapping of a definition of the same type.
   std::string ToCaptionWithDefinition(const TParameterValueDefinition& iDefinition) const;
+
+  // A JSON number gives a Float (never an Integer), a string a String, a Boolean a Boolean, each
+  // set; any other kind fails with "Invalid data type".
+  static TParameterValue FromPersistentStorage(const IPersistentStoragePtr& iStorage);
+  // Integer and Float give a number, Boolean a Boolean, String a string; a Trigger gives none.
+  IPersistentStoragePtr ToPersistentStorage() const;
 };

@@ -240,3 +240,61 @@ TEST(ParameterValueDefinition, BuildersFillOnlyWhatTheyName)
   EXPECT_EQ(TParameterValueDefinition::NewTrigger().ValueType, pvtTrigger);
   EXPECT_EQ(TParameterValueDefinition::NewBoolean().IntegerDefaultHigh, 0);
 }
+
+TEST(ParameterValueDefinition, SavesOnlyTheStoredNameOfItsType)
+{
+  const struct {
+    TParameterValueDefinition definition;
+    const char* name;
+  } cases[] = {
+      {TParameterValueDefinition::NewIntegerWithRange(1, 8), "Integer"},
+      {TParameterValueDefinition::NewFloat(), "Float"},
+      {TParameterValueDefinition::NewBoolean(), "Boolean"},
+      {TParameterValueDefinition::NewString(), "String"},
+      {TParameterValueDefinition::NewTrigger(), "Trigger"},
+  };
+  for (const auto& c : cases)
+    EXPECT_TRUE(c.definition.Save()->Equals(NewPersistentObject()->SetString("Type", c.name))) << c.name;
+}
+
+TEST(ParameterValue, ReadsAndWritesJSONScalars)
+{
+  const struct {
+    IPersistentStoragePtr json;
+    TParameterValue value;
+  } reads[] = {
+      {NewPersistentNumber(3), 3.0},  // a number is always a Float
+      {NewPersistentNumber(-2.5), -2.5},
+      {NewPersistentString("abc"), "abc"},
+      {NewPersistentBoolean(true), true},
+  };
+  for (const auto& c : reads) {
+    const auto value = TParameterValue::FromPersistentStorage(c.json);
+    EXPECT_TRUE(value.Equals(c.value)) << Describe(c.value) << " gave " << Describe(value);
+    EXPECT_TRUE(value.IsSet);
+  }
+  for (const IPersistentStoragePtr& json : {IPersistentStoragePtr(NewPersistentNull()),
+                                            IPersistentStoragePtr(NewPersistentArray()),
+                                            IPersistentStoragePtr(NewPersistentObject()), IPersistentStoragePtr()}) {
+    try {
+      TParameterValue::FromPersistentStorage(json);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Invalid data type");
+    }
+  }
+
+  const struct {
+    TParameterValue value;
+    IPersistentStoragePtr json;
+  } writes[] = {
+      {-7, NewPersistentNumber(-7)},
+      {TParameterValue::NewInteger(), NewPersistentNumber(0)},  // IsSet is not looked at
+      {0.5, NewPersistentNumber(0.5)},
+      {false, NewPersistentBoolean(false)},
+      {"x", NewPersistentString("x")},
+  };
+  for (const auto& c : writes)
+    EXPECT_TRUE(c.value.ToPersistentStorage()->Equals(c.json)) << Describe(c.value);
+  EXPECT_EQ(TParameterValue::NewTrigger().ToPersistentStorage(), nullptr);
+}
