@@ -1,11 +1,11 @@
 #include "Classes/ParameterValue.h"
 
+#include "Classes/FloatConvert.h"
 #include "Classes/FloatFormat.h"
 
 #include <cassert>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -48,19 +48,6 @@ double ParseFloat(std::string_view iText)
   double value = 0;
   const auto [end, error] = std::from_chars(iText.data(), iText.data() + iText.size(), value);
   return error == std::errc() && end == iText.data() + iText.size() && std::isfinite(value) ? value : 0.0;
-}
-
-// Truncated toward zero; NaN gives 0 and values beyond the 64-bit range saturate.
-int64_t TruncateToInteger(double iValue)
-{
-  constexpr double TwoPow63 = 9223372036854775808.0;
-  if (std::isnan(iValue))
-    return 0;
-  if (iValue >= TwoPow63)
-    return std::numeric_limits<int64_t>::max();
-  if (iValue < -TwoPow63)
-    return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(iValue);
 }
 
 bool TextIsTrue(std::string_view iText)
@@ -238,7 +225,7 @@ void TParameterValue::Assign(const TParameterValue& iOther)
       IntegerValue = iOther.IntegerValue;
       break;
     case pvtFloat:
-      IntegerValue = TruncateToInteger(iOther.FloatValue);
+      IntegerValue = TruncateToInt64(iOther.FloatValue);
       break;
     case pvtBoolean:
       IntegerValue = iOther.BooleanValue ? 1 : 0;
