@@ -1,9 +1,9 @@
 #include "Classes/PersistentStorage.h"
 
+#include "Classes/FloatConvert.h"
 #include "Classes/FloatFormat.h"
 
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -16,21 +16,13 @@ std::shared_ptr<Interface> As(IPersistentStorage& iValue, TPersistentType iType)
   return std::static_pointer_cast<Interface>(iValue.shared_from_this());
 }
 
-// Nearest integer, an exact half to the even neighbour. The conversion is checked: NaN gives 0
-// and values beyond the 64-bit range saturate at its ends.
+// Nearest integer, an exact half to the even neighbour; checked as TruncateToInt64 is.
 int64_t RoundToInt64(double iValue)
 {
-  constexpr double TwoPow63 = 9223372036854775808.0;
-  if (std::isnan(iValue))
-    return 0;
-  if (iValue >= TwoPow63)
-    return std::numeric_limits<int64_t>::max();
-  if (iValue < -TwoPow63)
-    return std::numeric_limits<int64_t>::min();
   double rounded = std::round(iValue);  // halves away from zero
   if (std::abs(iValue - std::trunc(iValue)) == 0.5)
     rounded = 2.0 * std::round(iValue / 2.0);
-  return static_cast<int64_t>(rounded);
+  return TruncateToInt64(rounded);
 }
 
 [[noreturn]] void FailOutOfRange()
