@@ -1,5 +1,7 @@
 #include "Protocols/DHD/DHDECPValues.h"
 
+#include "Classes/FloatConvert.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,9 +37,9 @@ std::optional<int16_t> EncodeDHDECPLevel(double iLevel)
 {
   if (std::isnan(iLevel))
     return std::nullopt;
-  // Keeping the hundredths within range as well guards the cast against rounding at the ends.
-  const double hundredths = std::clamp(KeepDHDECPLevel(iLevel) * 100.0, -32768.0, 1000.0);
-  return static_cast<int16_t>(std::trunc(hundredths));
+  // Keeping the hundredths within range as well guards against rounding at the ends.
+  const int64_t hundredths = TruncateToInt64(KeepDHDECPLevel(iLevel) * 100.0);
+  return static_cast<int16_t>(std::clamp<int64_t>(hundredths, -32768, 1000));
 }
 
 double DecodeDHDECPLevel(int16_t iLevel)
