@@ -1,0 +1,12 @@
+#include "EnumHelpers.h"
+
+#include <stdexcept>
+
+namespace EnumHelpersDetail {
+
+void Raise(const char* iText)
+{
+  throw std::runtime_error(iText);
+}
+
+}  // namespace EnumHelpersDetail

@@ -1,0 +1,108 @@
+#include "Classes/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+TEST(Tools, VersionString)
+{
+  const TExeVersion version{1, 2, 3, 4};
+  EXPECT_EQ(GetVersionString(version, true, true), "1.2.3 Build 4");
+  EXPECT_EQ(GetVersionString(version, true, false), "1.2.3");
+  EXPECT_EQ(GetVersionString(version, false, false), "1.2");
+  TExeVersion own;
+  EXPECT_TRUE(GetExeVersion(own));
+  EXPECT_EQ(GetVersionString(false, false), GetVersionString(own, false, false));
+}
+
+TEST(Tools, CompareNaturalOrdersDigitRunsByValue)
+{
+  const struct {
+    const char* a;
+    const char* b;
+  } ascending[] = {
+      {"x2", "x10"},
+      {"desk9", "desk10"},
+      {"a", "b"},
+      {"a", "B"},
+      {"B", "c"},
+      {"", "a"},
+      {"x", "x1"},
+      {"x1y", "x01z"},
+      {"a1b2", "a1b10"},
+      {"9", "a"},
+      {"id_1", "ida"},
+      {"99999999999999999999999999", "100000000000000000000000000"},
+      {"v00000000000000000000000000000000000001", "v2"},
+  };
+  for (const auto& c : ascending) {
+    EXPECT_LT(CompareNatural(c.a, c.b), 0) << c.a << " < " << c.b;
+    EXPECT_GT(CompareNatural(c.b, c.a), 0) << c.b << " > " << c.a;
+  }
+  EXPECT_EQ(CompareNatural("Desk 10", "Desk 10"), 0);
+}
+
+TEST(Tools, CompareNaturalPutsNaturallyEqualTextsSideBySide)
+{
+  // Texts that differ only in letter case or leading zeros are equal in natural order; their
+  // bytes order them, so a sort never depends on where they started.
+  EXPECT_GT(CompareNatural("desk", "DESK"), 0);
+  EXPECT_LT(CompareNatural("a01", "a1"), 0);
+  std::vector<std::string> ids = {"IO10", "io9", "IO9", "io10", "io2", "Io02", "io1b", "io1A"};
+  std::vector<std::string> expected = {"io1A", "io1b", "Io02", "io2", "IO9", "io9", "IO10", "io10"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    std::shuffle(ids.begin(), ids.end(), random);
+    std::sort(ids.begin(), ids.end(), LessNatural);
+    EXPECT_EQ(ids, expected);
+  }
+}
+
+TEST(Tools, Colours)
+{
+  EXPECT_EQ(ColorToHTMLColor(0x0000FF), "#FF0000");
+  EXPECT_EQ(ColorToHTMLColor(0x123456), "#563412");
+  EXPECT_EQ(ColorToHTMLColor(clNone), "");
+  TColor color = 7;
+  EXPECT_TRUE(TryHTMLColorToColor("#FF0000", color));
+  EXPECT_EQ(color, 0x0000FFu);
+  EXPECT_TRUE(TryHTMLColorToColor("#563412", color));
+  EXPECT_EQ(color, 0x123456u);
+  EXPECT_TRUE(TryHTMLColorToColor("#a0b0c0 and more", color));
+  EXPECT_EQ(color, 0xC0B0A0u);
+  color = 7;
+  EXPECT_FALSE(TryHTMLColorToColor("FF0000", color));
+  EXPECT_FALSE(TryHTMLColorToColor("", color));
+  EXPECT_EQ(color, 7u);
+  for (const char* bad : {"#", "#FF00", "#GG0000", "#-10000", "# 10000", "#FF00+1"})
+    EXPECT_THROW(TryHTMLColorToColor(bad, color), std::runtime_error) << bad;
+}
+
+TEST(Tools, AppendHexBytes)
+{
+  const uint8_t bytes[] = {1, 171, 255};
+  std::string text;
+  AppendHexBytes(bytes, 0, -1, text);
+  EXPECT_EQ(text, "01 AB FF");
+  AppendHexBytes(bytes, 1, 1, text);
+  EXPECT_EQ(text, "01 AB FF AB");
+  text = "Data:";
+  AppendHexBytes(bytes, 2, 10, text);
+  EXPECT_EQ(text, "Data: FF");
+  text.clear();
+  AppendHexBytes(bytes, 3, -1, text);
+  AppendHexBytes(bytes, 99, 1, text);
+  AppendHexBytes(bytes, 0, 0, text);
+  EXPECT_EQ(text, "");
+}
+
+TEST(Tools, SwapBytes32)
+{
+  static_assert(SwapBytes32(0x11223344) == 0x44332211);
+  EXPECT_EQ(SwapBytes32(0xFF000001), 0x010000FFu);
+}
