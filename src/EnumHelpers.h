@@ -114,32 +114,12 @@ public:
   static std::string ToDescription(T iValue) { return std::string(ItemOf(iValue).GetDescription()); }
 
   static bool TryFromKey(std::string_view iKey, T& oValue) { return Find(iKey, &TEnumItem<T>::GetKey, oValue); }
-  static T FromKey(std::string_view iKey)
-  {
-    T value;
-    if (!TryFromKey(iKey, value))
-      EnumHelpersDetail::Raise("Invalid Key");
-    return value;
-  }
-  static T FromKeyDef(std::string_view iKey, T iDefault)
-  {
-    T value;
-    return TryFromKey(iKey, value) ? value : iDefault;
-  }
+  static T FromKey(std::string_view iKey) { return Require(iKey, &TEnumItem<T>::GetKey, "Invalid Key"); }
+  static T FromKeyDef(std::string_view iKey, T iDefault) { return FindOr(iKey, &TEnumItem<T>::GetKey, iDefault); }
 
   static bool TryFromID(std::string_view iID, T& oValue) { return Find(iID, &TEnumItem<T>::GetID, oValue); }
-  static T FromID(std::string_view iID)
-  {
-    T value;
-    if (!TryFromID(iID, value))
-      EnumHelpersDetail::Raise("Invalid ID");
-    return value;
-  }
-  static T FromIDDef(std::string_view iID, T iDefault)
-  {
-    T value;
-    return TryFromID(iID, value) ? value : iDefault;
-  }
+  static T FromID(std::string_view iID) { return Require(iID, &TEnumItem<T>::GetID, "Invalid ID"); }
+  static T FromIDDef(std::string_view iID, T iDefault) { return FindOr(iID, &TEnumItem<T>::GetID, iDefault); }
 
   // The texts of all values in ordinal order; a list or combo box filled from them has the
   // ordinal as item index.
@@ -168,6 +148,20 @@ private:
       }
     oValue = Items[0].Value;
     return false;
+  }
+
+  static T Require(std::string_view iText, TextOf iTextOf, const char* iFailure)
+  {
+    T value;
+    if (!Find(iText, iTextOf, value))
+      EnumHelpersDetail::Raise(iFailure);
+    return value;
+  }
+
+  static T FindOr(std::string_view iText, TextOf iTextOf, T iDefault)
+  {
+    T value;
+    return Find(iText, iTextOf, value) ? value : iDefault;
   }
 
   static std::vector<std::string> List(TextOf iTextOf)
