@@ -1,0 +1,132 @@
+#include "Classes/TextEncoding.h"
+
+namespace {
+
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+bool IsContinuation(unsigned char iByte)
+{
+  return (iByte & 0xC0) == 0x80;
+}
+
+bool IsSurrogate(char32_t iCodeUnit)
+{
+  return iCodeUnit >= 0xD800 && iCodeUnit <= 0xDFFF;
+}
+
+}  // namespace
+
+bool DecodeUtf8(std::string_view iText, size_t& iPos, char32_t& oCodePoint)
+{
+  const auto lead = static_cast<unsigned char>(iText[iPos]);
+  if (lead < 0x80) {
+    oCodePoint = lead;
+    ++iPos;
+    return true;
+  }
+  size_t length;
+  char32_t minimum;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, minimum = 0x80, oCodePoint = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, minimum = 0x800, oCodePoint = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, minimum = 0x10000, oCodePoint = lead & 0x07;
+  } else {
+    ++iPos;
+    return false;
+  }
+  if (iText.size() - iPos < length) {
+    ++iPos;
+    return false;
+  }
+  for (size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(iText[iPos + i]);
+    if (!IsContinuation(byte)) {
+      ++iPos;
+      return false;
+    }
+    oCodePoint = (oCodePoint << 6) | (byte & 0x3F);
+  }
+  if (oCodePoint < minimum || oCodePoint > 0x10FFFF || IsSurrogate(oCodePoint)) {
+    ++iPos;
+    return false;
+  }
+  iPos += length;
+  return true;
+}
+
+bool IsValidUtf8(std::string_view iText)
+{
+  size_t pos = 0;
+  char32_t codePoint;
+  while (pos < iText.size()) {
+    if (static_cast<unsigned char>(iText[pos]) < 0x80)
+      ++pos;
+    else if (!DecodeUtf8(iText, pos, codePoint))
+      return false;
+  }
+  return true;
+}
+
+void AppendUtf8(std::string& ioText, char32_t iCodePoint)
+{
+  if (iCodePoint < 0x80) {
+    ioText += static_cast<char>(iCodePoint);
+  } else if (iCodePoint < 0x800) {
+    ioText += static_cast<char>(0xC0 | (iCodePoint >> 6));
+    ioText += static_cast<char>(0x80 | (iCodePoint & 0x3F));
+  } else if (iCodePoint < 0x10000) {
+    ioText += static_cast<char>(0xE0 | (iCodePoint >> 12));
+    ioText += static_cast<char>(0x80 | ((iCodePoint >> 6) & 0x3F));
+    ioText += static_cast<char>(0x80 | (iCodePoint & 0x3F));
+  } else {
+    ioText += static_cast<char>(0xF0 | (iCodePoint >> 18));
+    ioText += static_cast<char>(0x80 | ((iCodePoint >> 12) & 0x3F));
+    ioText += static_cast<char>(0x80 | ((iCodePoint >> 6) & 0x3F));
+    ioText += static_cast<char>(0x80 | (iCodePoint & 0x3F));
+  }
+}
+
+std::string Latin1ToUtf8(std::string_view iBytes)
+{
+  std::string text;
+  text.reserve(iBytes.size() + iBytes.size() / 8);
+  for (char byte : iBytes)
+    AppendUtf8(text, static_cast<unsigned char>(byte));
+  return text;
+}
+
+std::string Utf16LEToUtf8(std::string_view iBytes)
+{
+  std::string text;
+  text.reserve(iBytes.size() / 2);
+  const size_t units = iBytes.size() / 2;
+  auto unitAt = [&](size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(iBytes[2 * i]) |
+                                 (static_cast<unsigned char>(iBytes[2 * i + 1]) << 8));
+  };
+  for (size_t i = 0; i < units; ++i) {
+    const char32_t unit = unitAt(i);
+    if (!IsSurrogate(unit)) {
+      AppendUtf8(text, unit);
+    } else if (unit <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
+      AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
+      ++i;
+    } else {
+      AppendUtf8(text, ReplacementCharacter);
+    }
+  }
+  if (iBytes.size() % 2 != 0)
+    AppendUtf8(text, ReplacementCharacter);
+  return text;
+}
+
+std::string DecodeFileText(std::string_view iBytes)
+{
+  if (iBytes.size() >= 2 && iBytes[0] == '\xFF' && iBytes[1] == '\xFE')
+    return Utf16LEToUtf8(iBytes.substr(2));
+  if (IsValidUtf8(iBytes))
+    return std::string(iBytes);
+  return Latin1ToUtf8(iBytes);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Conversions between the byte forms of text the program reads and the UTF-8 it works with.
+
+// Reads the code point that starts at iPos and advances iPos past it. A byte that does not start a
+// well-formed sequence (overlong forms, surrogates and values above U+10FFFF included) gives false
+// and advances iPos by that one byte.
+bool DecodeUtf8(std::string_view iText, size_t& iPos, char32_t& oCodePoint);
+bool IsValidUtf8(std::string_view iText);
+void AppendUtf8(std::string& ioText, char32_t iCodePoint);
+
+// Every byte is one character with the code of the byte.
+std::string Latin1ToUtf8(std::string_view iBytes);
+// UTF-16 little-endian code units; a lone surrogate and an odd last byte become U+FFFD.
+std::string Utf16LEToUtf8(std::string_view iBytes);
+
+// The text a file holds: bytes FF FE at the start mean UTF-16 little-endian (the mark is dropped);
+// otherwise valid UTF-8 is taken as it is and anything else is read one byte per character.
+std::string DecodeFileText(std::string_view iBytes);

@@ -1,0 +1,52 @@
+#include "Classes/TextEncoding.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::string_literals;
+
+TEST(TextEncoding, TellsWellFormedUtf8FromEverythingElse)
+{
+  const struct {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII \x7f"s, true},
+      {"\0"s, true},
+      {"\xC3\x84", true},              // U+00C4
+      {"\xEF\xBF\xBD", true},          // U+FFFD
+      {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF
+      {"\xC3", false},                 // cut short
+      {"\xE2\x82", false},             // cut short
+      {"\x84", false},                 // continuation without a lead byte
+      {"\xC0\xAF", false},             // overlong
+      {"\xE0\x80\xAF", false},         // overlong
+      {"\xED\xA0\x80", false},         // surrogate D800
+      {"\xF4\x90\x80\x80", false},     // above U+10FFFF
+      {"\xF8\x88\x80\x80\x80", false}, // five-byte form
+      {"\xC4\xFC", false},             // Latin-1
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
+
+TEST(TextEncoding, DecodesFileBytes)
+{
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"\xC3\x84", "\xC3\x84"},                            // UTF-8 stays
+      {"\xC4 \xFF", "\xC3\x84 \xC3\xBF"},                  // Latin-1, one byte per character
+      {"\xFF\xFE", ""},                                    // the mark alone
+      {"\xFF\xFE" "A\0\xC4\0"s, "A\xC3\x84"},              // UTF-16 LE
+      {"\xFF\xFE" "<\xD8\xB5\xDF"s, "\xF0\x9F\x8E\xB5"},   // surrogate pair: U+1F3B5
+      {"\xFF\xFE" "\xB5\xDF<\xD8"s, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // pair in the wrong order
+      {"\xFF\xFE" "<\xD8"s, "\xEF\xBF\xBD"},               // high surrogate at the end
+      {"\xFF\xFE" "A\0B"s, "A\xEF\xBF\xBD"},               // odd last byte
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecodeFileText(c.bytes), c.text) << testing::PrintToString(c.bytes);
+}
