@@ -46,48 +46,37 @@ public:
 private:
   void WriteArray(const TPersistentArray& iArray)
   {
-    const auto& items = iArray.GetItems();
-    if (items.empty()) {
-      fText += "[]";
-      return;
-    }
-    fText += '[';
-    ++fDepth;
-    bool first = true;
-    for (const auto& item : items) {
-      if (!first)
-        fText += ',';
-      first = false;
-      NewLine();
-      Write(*item);
-    }
-    --fDepth;
-    NewLine();
-    fText += ']';
+    WriteContainer('[', ']', iArray.GetItems(), [this](const IPersistentStoragePtr& iItem) { Write(*iItem); });
   }
 
   void WriteObject(const TPersistentObject& iObject)
   {
-    const auto& members = iObject.GetItems();
-    if (members.empty()) {
-      fText += "{}";
-      return;
-    }
-    fText += '{';
-    ++fDepth;
-    bool first = true;
-    for (const auto& [name, value] : members) {
-      if (!first)
-        fText += ',';
-      first = false;
-      NewLine();
-      WriteString(name);
+    WriteContainer('{', '}', iObject.GetItems(), [this](const auto& iMember) {
+      WriteString(iMember.first);
       fText += fIndent ? ": " : ":";
-      Write(*value);
+      Write(*iMember.second);
+    });
+  }
+
+  // An empty container stays on one line: {} and [].
+  template <class Items, class WriteItem>
+  void WriteContainer(char iOpen, char iClose, const Items& iItems, WriteItem&& iWriteItem)
+  {
+    fText += iOpen;
+    if (!iItems.empty()) {
+      ++fDepth;
+      bool first = true;
+      for (const auto& item : iItems) {
+        if (!first)
+          fText += ',';
+        first = false;
+        NewLine();
+        iWriteItem(item);
+      }
+      --fDepth;
+      NewLine();
     }
-    --fDepth;
-    NewLine();
-    fText += '}';
+    fText += iClose;
   }
 
   void NewLine()

@@ -1,4 +1,5 @@
 #include "Classes/PersistentStorageInterface.h"
+#include "FailureOf.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,6 @@
 using namespace std::string_literals;
 
 namespace {
-
-template <class Action>
-std::string FailureOf(Action&& iAction)
-{
-  try {
-    iAction();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 void WriteBytes(const std::filesystem::path& iPath, const std::string& iBytes)
 {

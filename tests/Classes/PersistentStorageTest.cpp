@@ -1,4 +1,5 @@
 #include "Classes/PersistentStorageInterface.h"
+#include "FailureOf.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,6 @@
 #include <string>
 
 namespace {
-
-// Runs iAction and returns the text of the std::runtime_error it throws ("" when none).
-template <class Action>
-std::string FailureOf(Action&& iAction)
-{
-  try {
-    iAction();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 IPersistentArrayPtr ArrayOf(std::initializer_list<double> iNumbers)
 {
