@@ -1,0 +1,48 @@
+#include "Classes/BaseConnection.h"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <random>
+
+#include "Classes/Format.h"
+#include "Classes/Tools.h"
+
+std::string NewConnectionID(const std::string& iTypeID)
+{
+  static std::mutex lock;
+  static std::mt19937 generator(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  std::uniform_int_distribution<int32_t> distribution(0, 2147483646);
+  int32_t number;
+  {
+    std::lock_guard guard(lock);
+    number = distribution(generator);
+  }
+  return Format("%s-%.8x", LowerCase(iTypeID), number);
+}
+
+TBaseConnectionConfigData::TBaseConnectionConfigData(const TConnectionConfigDataClassConfig& iClassConfig)
+  : ID(NewConnectionID(iClassConfig.ID)), Description(iClassConfig.Description), fClassConfig(&iClassConfig)
+{
+}
+
+IPersistentObjectPtr TBaseConnectionConfigData::GetConfig() const
+{
+  IPersistentObjectPtr config = NewPersistentObject();
+  config->SetString("Type", GetTypeID());
+  config->SetString("ID", ID);
+  config->SetString("Description", Description);
+  config->SetString("Location", Location);
+  config->SetString("Group", Group);
+  config->SetBoolean("DebugLog", DebugLog);
+  return config;
+}
+
+void TBaseConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig)
+{
+  ID = iConfig->FindString("ID", "");
+  Description = iConfig->FindString("Description", "");
+  Location = iConfig->FindString("Location", "");
+  Group = iConfig->FindString("Group", "");
+  DebugLog = iConfig->FindBoolean("DebugLog", false);
+}
