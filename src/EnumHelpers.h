@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Classes/PersistentStorageInterface.h"
 #include "Classes/Set.h"
+#include "Classes/Tools.h"
 
 #include <cstddef>
 #include <string>
@@ -46,6 +48,8 @@ concept EnumWithInfo = std::is_enum_v<T> && requires {
 namespace EnumHelpersDetail {
 
 [[noreturn]] void Raise(const char* iText);
+// The string items of an array; items of other kinds are skipped.
+std::vector<std::string> StringItems(const IPersistentArrayPtr& iArray);
 
 template <class T, size_t N>
 constexpr bool InOrdinalOrder(const TEnumItem<T> (&iItems)[N])
@@ -177,7 +181,7 @@ private:
 template <class S>
 class TEnumSet;
 
-// Texts for a set of values of one enumeration served by TEnum.
+// Texts and the JSON form (an array of IDs) for a set of values of one enumeration served by TEnum.
 template <EnumWithInfo E>
 class TEnumSet<TSet<E>> {
   using T = TSet<E>;
@@ -215,5 +219,34 @@ public:
         text += item.GetKey();
       }
     return text;
+  }
+
+  static IPersistentArrayPtr ToPersistentArray(T iValue) { return ToPersistentArrayFiltered(iValue, AllValues()); }
+  // A new array of the IDs of the values in both iValue and iFilter, in ordinal order.
+  static IPersistentArrayPtr ToPersistentArrayFiltered(T iValue, T iFilter)
+  {
+    IPersistentArrayPtr array = NewPersistentArray();
+    for (const auto& item : TEnumInfo<E>::Items)
+      if ((iValue & iFilter).Contains(item.Value))
+        array->AddString(std::string(item.GetID()));
+    return array;
+  }
+
+  static T FromPersistentArray(const IPersistentArrayPtr& iArray)
+  {
+    return FromPersistentArrayFiltered(iArray, NoValues(), AllValues());
+  }
+  // The members of iFilter whose ID, in any letter case, is a string item of iArray; iDefault
+  // when there is no array.
+  static T FromPersistentArrayFiltered(const IPersistentArrayPtr& iArray, T iDefault, T iFilter)
+  {
+    if (!iArray)
+      return iDefault;
+    T result;
+    for (const std::string& text : EnumHelpersDetail::StringItems(iArray))
+      for (const auto& item : TEnumInfo<E>::Items)
+        if (iFilter.Contains(item.Value) && SameText(text, item.GetID()))
+          result.Include(item.Value);
+    return result;
   }
 };

@@ -154,3 +154,23 @@ TEST(Set, HoldsOrdinalsZeroToThirtyOneOnly)
   EXPECT_EQ(set, TSet<TWide>{TWide::b});
   EXPECT_EQ((TSet<TWide>{TWide::a} | set) - set, TSet<TWide>{TWide::a});
 }
+
+TEST(EnumSet, JSONArrayOfIDs)
+{
+  using S = TEnumSet<TKeyStates>;
+  EXPECT_EQ(S::ToPersistentArray({TKeyState::ksHot, TKeyState::ksOff})->AsJSon(false, false), R"(["off","hot"])");
+  EXPECT_EQ(S::ToPersistentArrayFiltered(S::AllValues(), {TKeyState::ksOn})->AsJSon(false, false), R"(["on"])");
+  EXPECT_EQ(S::ToPersistentArray(S::NoValues())->GetCount(), 0);
+
+  const IPersistentArrayPtr array = NewPersistentArray();
+  array->AddString("HOT");
+  array->AddNumber(1);
+  array->AddString("on");
+  array->AddString("lukewarm");
+  array->AddObject();
+  EXPECT_EQ(S::FromPersistentArray(array), (TKeyStates{TKeyState::ksHot, TKeyState::ksOn}));
+  EXPECT_EQ(S::FromPersistentArrayFiltered(array, S::AllValues(), {TKeyState::ksOn, TKeyState::ksOff}),
+            TKeyStates{TKeyState::ksOn});
+  EXPECT_EQ(S::FromPersistentArrayFiltered(nullptr, {TKeyState::ksOff}, S::AllValues()), TKeyStates{TKeyState::ksOff});
+  EXPECT_EQ(S::FromPersistentArray(S::ToPersistentArray(S::AllValues())), S::AllValues());
+}
