@@ -73,7 +73,7 @@ void Writer::BeginContainer(Tag iTag)
 void Writer::EndContainer()
 {
   if (fOpenContainers == 0)
-    throw EEmberPlusAssertion();
+    throw EEmberPlusAssertion(__FILE__, __LINE__);
   fBytes.push_back(0x00);  // end-of-contents octets (X.690 8.1.5)
   fBytes.push_back(0x00);
   --fOpenContainers;
@@ -117,7 +117,7 @@ void Writer::WriteNull()
 void Writer::WriteRelativeOid(std::span<const int32_t> iComponents)
 {
   if (std::any_of(iComponents.begin(), iComponents.end(), [](int32_t c) { return c < 0; }))
-    throw EEmberPlusAssertion();  // Glow numbers are never negative
+    throw EEmberPlusAssertion(__FILE__, __LINE__);  // Glow numbers are never negative
   fScratch.clear();
   AppendRelativeOidContents(fScratch, iComponents);
   AppendPrimitive(TypeRelativeOid, fScratch);

@@ -19,9 +19,9 @@ EEmberPlusError::EEmberPlusError(int iCode, const std::string& iText)
 {
 }
 
-EEmberPlusAssertion::EEmberPlusAssertion(std::source_location iWhere)
-    : std::runtime_error("EmberPlus assertion failed: " + std::string(BaseName(iWhere.file_name())) + ", line " +
-                         std::to_string(iWhere.line()))
+EEmberPlusAssertion::EEmberPlusAssertion(const char* iFile, int iLine)
+    : std::runtime_error("EmberPlus assertion failed: " + std::string(BaseName(iFile)) + ", line " +
+                         std::to_string(iLine))
 {
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -32,10 +31,11 @@ private:
 };
 
 // A call that breaks the layer's contract (a path longer than 32 numbers, an element that cannot
-// be written); its text is "EmberPlus assertion failed: <file>, line <line>".
+// be written); its text is "EmberPlus assertion failed: <file>, line <line>". Raised with
+// EEmberPlusAssertion(__FILE__, __LINE__): clang 14 has no std::source_location.
 class EEmberPlusAssertion : public std::runtime_error {
 public:
-  explicit EEmberPlusAssertion(std::source_location iWhere = std::source_location::current());
+  EEmberPlusAssertion(const char* iFile, int iLine);
 };
 
 }  // namespace EmberPlus
