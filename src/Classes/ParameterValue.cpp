@@ -2,6 +2,7 @@
 
 #include "Classes/FloatConvert.h"
 #include "Classes/FloatFormat.h"
+#include "Classes/Tools.h"
 
 #include <cassert>
 #include <charconv>
@@ -11,18 +12,6 @@
 namespace {
 
 constexpr std::string_view TriggerText = "(Trigger)";
-
-bool EqualsIgnoringCase(std::string_view iA, std::string_view iB)
-{
-  if (iA.size() != iB.size())
-    return false;
-  for (size_t i = 0; i < iA.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(iA[i]) != lower(iB[i]))
-      return false;
-  }
-  return true;
-}
 
 // from_chars takes no "+" sign; a number text may carry one.
 std::string_view WithoutPlusSign(std::string_view iText)
@@ -52,7 +41,7 @@ double ParseFloat(std::string_view iText)
 
 bool TextIsTrue(std::string_view iText)
 {
-  return iText == "1" || EqualsIgnoringCase(iText, "true");
+  return iText == "1" || SameText(iText, "true");
 }
 
 // The caption of the first "name=caption" line whose name matches iText, ignoring letter case.
@@ -62,7 +51,7 @@ bool TryMapCaption(std::string_view iMapping, std::string_view iText, std::strin
     const auto lineEnd = iMapping.find_first_of("\r\n");
     const auto line = iMapping.substr(0, lineEnd);
     const auto separator = line.find('=');
-    if (separator != std::string_view::npos && EqualsIgnoringCase(line.substr(0, separator), iText)) {
+    if (separator != std::string_view::npos && SameText(line.substr(0, separator), iText)) {
       oCaption = line.substr(separator + 1);
       return true;
     }
