@@ -48,6 +48,24 @@ std::string DateTimeToISO8601(bool iEmptyForZero, bool iWithMilliseconds, TDateT
   return text;
 }
 
+std::string DateTimeToLocaleText(TDateTime iValue)
+{
+  const auto midnight = floor<days>(iValue);
+  const year_month_day date(midnight);
+  const hh_mm_ss<seconds> time(floor<seconds>(iValue - midnight));
+  std::tm parts{};
+  parts.tm_year = static_cast<int>(date.year()) - 1900;
+  parts.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  parts.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  parts.tm_hour = static_cast<int>(time.hours().count());
+  parts.tm_min = static_cast<int>(time.minutes().count());
+  parts.tm_sec = static_cast<int>(time.seconds().count());
+  parts.tm_wday = static_cast<int>(weekday(midnight).c_encoding());
+  parts.tm_isdst = -1;
+  char buffer[128];
+  return std::string(buffer, std::strftime(buffer, sizeof buffer, "%x %X", &parts));
+}
+
 namespace {
 
 // The number written in iText at iPos with exactly iDigits ASCII digits, or -1.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 
 namespace {
 
@@ -58,4 +59,16 @@ TEST(DateTime, NowIsTheLocalWallClock)
   // Within a day of the UTC clock, whatever the zone.
   const auto utc = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()).time_since_epoch();
   EXPECT_LT(std::chrono::abs(after.time_since_epoch() - utc), std::chrono::hours(26));
+}
+
+TEST(DateTime, LocaleTextFollowsTheUsersFormats)
+{
+  const TDateTime value = Make(2021, 12, 3, 14, 5, 9, 987);
+  EXPECT_EQ(DateTimeToLocaleText(value), "12/03/21 14:05:09");
+
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/install-deps adds locales-all)";
+  EXPECT_EQ(DateTimeToLocaleText(value), "03.12.2021 14:05:09");
+  std::setlocale(LC_ALL, saved.c_str());
 }
