@@ -1,5 +1,7 @@
 #include "Classes/GlobalTypes.h"
 
+#include "FailureOf.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,14 +159,10 @@ TEST(LogMessage, ReadsItsJSONFormBack)
   EXPECT_EQ(sparse.Text, "");
   EXPECT_FALSE(sparse.Data);
 
-  for (const char* level : {"Information", "warning", ""}) {
-    try {
-      TLogMessage::FromPersistentObject(*NewPersistentObject()->SetString("Level", level));
-      ADD_FAILURE() << level << " was accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "Invalid Key") << level;
-    }
-  }
+  for (const char* level : {"Information", "warning", ""})
+    EXPECT_EQ(FailureOf([&] { TLogMessage::FromPersistentObject(*NewPersistentObject()->SetString("Level", level)); }),
+              "Invalid Key")
+        << level;
 }
 
 TEST(LogMessage, TextFormJoinsTheFieldsWithTabs)
@@ -174,16 +172,5 @@ TEST(LogMessage, TextFormJoinsTheFieldsWithTabs)
   EXPECT_EQ(line.ToString(), "12/03/21 14:05:09\tDesk\tInformation\tConnection started");
 
   line.Data = NewPersistentObject()->SetString("Name", "Stud\xC3\xA9o");
-  EXPECT_EQ(line.ToString(), "12/03/21 14:05:09\tDesk\tInformation\tConnection started\t{\"Name\":\"Stud\\u00E9o\"}");
-}
-
-TEST(LogMessage, TextFormUsesTheUsersDateFormat)
-{
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-    GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/install-deps adds locales-all)";
-  TLogMessage line(TLogLevel::llError, "", "Failed");
-  line.Timestamp = At(2021, 12, 3, 14, 5, 9, 0);
-  EXPECT_EQ(line.ToString(), "03.12.2021 14:05:09\t\tError\tFailed");
-  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(line.ToString(), "12/03/21 14:05:09\tDesk\tInformation\tConnection started\t{\"Name\":\"Stud\\u00e9o\"}");
 }

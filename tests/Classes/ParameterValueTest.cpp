@@ -1,5 +1,7 @@
 #include "Classes/ParameterValue.h"
 
+#include "FailureOf.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -276,12 +278,7 @@ TEST(ParameterValue, ReadsAndWritesJSONScalars)
   for (const IPersistentStoragePtr& json : {IPersistentStoragePtr(NewPersistentNull()),
                                             IPersistentStoragePtr(NewPersistentArray()),
                                             IPersistentStoragePtr(NewPersistentObject()), IPersistentStoragePtr()}) {
-    try {
-      TParameterValue::FromPersistentStorage(json);
-      ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "Invalid data type");
-    }
+    EXPECT_EQ(FailureOf([&] { TParameterValue::FromPersistentStorage(json); }), "Invalid data type");
   }
 
   const struct {
