@@ -8,12 +8,8 @@ namespace {
 
 using enum TParameterFlag;
 
-TDateTime At(int iYear, int iMonth, int iDay, int iHour, int iMinute, int iSecond, int iMillisecond)
-{
-  TDateTime value;
-  EXPECT_TRUE(TryEncodeDateTime(iYear, iMonth, iDay, iHour, iMinute, iSecond, iMillisecond, value));
-  return value;
-}
+// 2021-12-03 14:05:09.123
+const TDateTime SomeTime = ISO8601ToDateTime("2021-12-03T14:05:09.123", TDateTime());
 
 }  // namespace
 
@@ -119,7 +115,7 @@ TEST(BusRecords, SetRequestsCarryTheirSourceAndAreStampedNow)
 TEST(LogMessage, JSONFormHasDataOnlyWhenThereIsSome)
 {
   TLogMessage line(TLogLevel::llWarning, "", "Application closing");
-  line.Timestamp = At(2021, 12, 3, 14, 5, 9, 123);
+  line.Timestamp = SomeTime;
   const auto json = line.ToPersistentObject();
   EXPECT_TRUE(json->Equals(NewPersistentObject()
                                ->SetString("Timestamp", "2021-12-03T14:05:09.123")
@@ -145,7 +141,7 @@ TEST(LogMessage, ReadsItsJSONFormBack)
                         ->SetString("Origin", "Desk")
                         ->SetObject("Data", data);
   const auto line = TLogMessage::FromPersistentObject(*json);
-  EXPECT_EQ(line.Timestamp, At(2021, 12, 3, 14, 5, 9, 123));
+  EXPECT_EQ(line.Timestamp, SomeTime);
   EXPECT_EQ(line.Level, TLogLevel::llWarning);
   EXPECT_EQ(line.Text, "Lost link");
   EXPECT_EQ(line.Origin, "Desk");
@@ -168,7 +164,7 @@ TEST(LogMessage, ReadsItsJSONFormBack)
 TEST(LogMessage, TextFormJoinsTheFieldsWithTabs)
 {
   TLogMessage line(TLogLevel::llInfo, "Desk", "Connection started");
-  line.Timestamp = At(2021, 12, 3, 14, 5, 9, 123);
+  line.Timestamp = SomeTime;
   EXPECT_EQ(line.ToString(), "12/03/21 14:05:09\tDesk\tInformation\tConnection started");
 
   line.Data = NewPersistentObject()->SetString("Name", "Stud\xC3\xA9o");
