@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Classes/Set.h"
+#include "EnumHelpers.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -20,8 +23,30 @@ enum class TDHDECPDeviceType : uint8_t {
 // A surround AudioID is a 5.1 group.
 enum class TDHDECPSignalType : uint8_t { stMono, stStereo, stSurround, stUnknown };
 
+template <>
+struct TEnumInfo<TDHDECPSignalType> {
+  static constexpr std::string_view Prefix = "st";
+  static constexpr TEnumItem<TDHDECPSignalType> Items[] = {
+      {.Value = TDHDECPSignalType::stMono, .Key = "Mono", .Caption = "Mono"},
+      {.Value = TDHDECPSignalType::stStereo, .Key = "Stereo", .Caption = "Stereo"},
+      {.Value = TDHDECPSignalType::stSurround, .Key = "Surround", .Caption = "Surround"},
+      {.Value = TDHDECPSignalType::stUnknown, .Key = "Unknown", .Caption = "Unknown"},
+  };
+};
+
 // Which level reports the console is asked to send.
 enum class TDHDECPLevelNotification : uint8_t { lnNone, lnChannel, lnFader };
+using TDHDECPLevelNotifications = TSet<TDHDECPLevelNotification>;
+
+template <>
+struct TEnumInfo<TDHDECPLevelNotification> {
+  static constexpr std::string_view Prefix = "ln";
+  static constexpr TEnumItem<TDHDECPLevelNotification> Items[] = {
+      {.Value = TDHDECPLevelNotification::lnNone, .Key = "None", .Caption = "Off"},
+      {.Value = TDHDECPLevelNotification::lnChannel, .Key = "Channel", .Caption = "Channel-based"},
+      {.Value = TDHDECPLevelNotification::lnFader, .Key = "Fader", .Caption = "Fader-based"},
+  };
+};
 
 bool IsOutputAudioID(TDHDAudioID iID, TDHDECPDeviceType iDeviceType);
 bool IsInputAudioID(TDHDAudioID iID, TDHDECPDeviceType iDeviceType);

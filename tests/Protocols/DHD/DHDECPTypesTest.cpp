@@ -119,3 +119,13 @@ TEST(DHDECPTypes, HexFormRoundTrips)
     EXPECT_EQ(HexToAudioID(AudioIDToHex(id)), id);
   }
 }
+
+TEST(DHDECPTypes, NamesSignalTypesAndLevelNotifications)
+{
+  EXPECT_EQ(TEnum<TDHDECPSignalType>::GetCaptions(), (std::vector<std::string>{"Mono", "Stereo", "Surround", "Unknown"}));
+  EXPECT_EQ(TEnum<TDHDECPLevelNotification>::GetKeys(), (std::vector<std::string>{"None", "Channel", "Fader"}));
+  EXPECT_EQ(TEnumSet<TDHDECPLevelNotifications>::CaptionsToStrings(),
+            (std::vector<std::string>{"Off", "Channel-based", "Fader-based"}));
+  EXPECT_EQ(TEnum<TDHDECPLevelNotification>::FromKeyDef("Off", TDHDECPLevelNotification::lnChannel),
+            TDHDECPLevelNotification::lnChannel);
+}
