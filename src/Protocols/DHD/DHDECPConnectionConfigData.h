@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Classes/BaseConnection.h"
+#include "Classes/GlobalTypes.h"
 #include "Classes/PersistentStorageInterface.h"
 #include "Protocols/DHD/DHDECPTypes.h"
 #include "Protocols/DHD/DHDECPValues.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,11 @@ public:
   IPersistentObjectPtr GetConfig() const override;
   // An element list member that is missing keeps its entry.
   void SetConfig(const IPersistentObjectPtr& iConfig) override;
+
+  using TParameterCallback = std::function<void(const TParameterInfo& iInfo)>;
+  // The paths the connection serves, in a fixed order: logics, channels, mixer faders,
+  // potentiometers, then the routing of every output member and of every stereo and 5.1 output.
+  void DoEnumerateParameters(const TParameterCallback& iCallback) const;
 
   // The AudioID layout: not stored and not offered to the operator, so always Series 52.
   TDHDECPDeviceType DeviceType = TDHDECPDeviceType::dtSeries52;
