@@ -1,0 +1,27 @@
+#include "Classes/ThreadExceptionReport.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "Classes/ThreadNames.h"
+
+void ReportThreadException(std::string_view iThreadName, std::string_view iWhat)
+{
+  // One write call, so that lines of several threads do not interleave.
+  std::string line = "Exception in thread \"";
+  line.append(iThreadName).append("\": ").append(iWhat).append("\n");
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void ReportCurrentException()
+{
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    ReportThreadException(CurrentThreadName(), e.what());
+  } catch (...) {
+    ReportThreadException(CurrentThreadName(), "unknown exception");
+  }
+}
