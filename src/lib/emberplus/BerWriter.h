@@ -32,7 +32,11 @@ public:
 
   size_t OpenContainers() const { return fOpenContainers; }
   const std::vector<uint8_t>& Bytes() const { return fBytes; }
+  // Forgets everything, open containers included.
   void Clear();
+  // Forgets the bytes written so far but not the open containers: the rest of a container may
+  // follow in the next package.
+  void ClearBytes() { fBytes.clear(); }
 
 private:
   void AppendTag(Tag iTag, bool iConstructed);
