@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the Glow reader, both as a raw S101 stream and wrapped as the payload
 // of one EmBER message, and writes every reported element back out with the Glow writer.
+#include "lib/emberplus/EmberPlusError.h"
 #include "lib/emberplus/GlowReader.h"
 #include "lib/emberplus/GlowWriter.h"
 
