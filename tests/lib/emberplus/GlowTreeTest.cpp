@@ -1,3 +1,4 @@
+#include "FailureOf.h"
 #include "lib/emberplus/EmberPlusError.h"
 #include "lib/emberplus/GlowReader.h"
 #include "lib/emberplus/GlowTree.h"
@@ -8,21 +9,6 @@
 
 using namespace EmberPlus;
 using Path = std::vector<int32_t>;
-
-namespace {
-
-template <class TCall>
-std::string ErrorOf(TCall&& iCall)
-{
-  try {
-    iCall();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
-}  // namespace
 
 TEST(GlowTree, NumbersIdentifiersAndPaths)
 {
@@ -60,12 +46,12 @@ TEST(GlowTree, DuplicatesAreRefusedAndChangeNothing)
   auto& mixer = tree.RootNode().AddNodeWithNumber(1, "mixer");
   mixer.AddParameterWithNumber(3, "gain");
 
-  EXPECT_EQ(ErrorOf([&] { mixer.AddNodeWithNumber(3, "other"); }), "Duplicate number: 3");
-  EXPECT_EQ(ErrorOf([&] { mixer.AddNodeWithNumber(4, "gain"); }), "Duplicate identifier: mixer/gain");
-  EXPECT_EQ(ErrorOf([&] { mixer.AddMatrixWithNumber(5, "gain"); }), "Duplicate identifier: mixer/gain");
-  EXPECT_EQ(ErrorOf([&] { tree.RootNode().AddNode("mixer"); }), "Duplicate identifier: /mixer");
-  EXPECT_EQ(ErrorOf([&] { mixer.AddParameterWithNumber(3, "other"); }), "Duplicates not allowed");
-  EXPECT_EQ(ErrorOf([&] { mixer.AddMatrixWithNumber(3, "other"); }), "Duplicates not allowed");
+  EXPECT_EQ(FailureOf([&] { mixer.AddNodeWithNumber(3, "other"); }), "Duplicate number: 3");
+  EXPECT_EQ(FailureOf([&] { mixer.AddNodeWithNumber(4, "gain"); }), "Duplicate identifier: mixer/gain");
+  EXPECT_EQ(FailureOf([&] { mixer.AddMatrixWithNumber(5, "gain"); }), "Duplicate identifier: mixer/gain");
+  EXPECT_EQ(FailureOf([&] { tree.RootNode().AddNode("mixer"); }), "Duplicate identifier: /mixer");
+  EXPECT_EQ(FailureOf([&] { mixer.AddParameterWithNumber(3, "other"); }), "Duplicates not allowed");
+  EXPECT_EQ(FailureOf([&] { mixer.AddMatrixWithNumber(3, "other"); }), "Duplicates not allowed");
 
   TGlowTreeElement* found = nullptr;
   EXPECT_FALSE(mixer.TryFindElementByIdentifier("other", found));
@@ -77,7 +63,7 @@ TEST(GlowTree, TheNextFreeNumberStopsAtTheLargestNumber)
 {
   TGlowTree tree;
   tree.RootNode().AddNodeWithNumber(std::numeric_limits<int32_t>::max(), "last");
-  EXPECT_EQ(ErrorOf([&] { tree.RootNode().AddNode("more"); }), "Duplicate number: 2147483647");
+  EXPECT_EQ(FailureOf([&] { tree.RootNode().AddNode("more"); }), "Duplicate number: 2147483647");
 }
 
 TEST(GlowTree, LookupsByPathNeverFail)
@@ -119,9 +105,9 @@ TEST(GlowTree, FindOrCreate)
   EXPECT_EQ(gain.Path(), (Path{1, 0, 0}));
   EXPECT_EQ(&tree.FindOrCreateNode("mixer/input 1"), gain.Parent());
 
-  EXPECT_EQ(ErrorOf([&] { tree.FindOrCreateNode("mixer/input 1/gain/x"); }),
+  EXPECT_EQ(FailureOf([&] { tree.FindOrCreateNode("mixer/input 1/gain/x"); }),
             "Element \"gain\" exists but is not a node");
-  EXPECT_EQ(ErrorOf([&] { tree.FindOrCreateParameter("mixer/input 1"); }),
+  EXPECT_EQ(FailureOf([&] { tree.FindOrCreateParameter("mixer/input 1"); }),
             "Element \"input 1\" exists but is not a parameter");
 }
 
@@ -238,7 +224,7 @@ TEST(GlowTree, NodeReadAndWriteThroughTheGlowLayer)
                                                  std::to_string(0x1 | 0x4 | 0x8 | 0x100) + " 2"}));
 
   auto& matrix = node.AddMatrixWithNumber(3, "matrix");
-  const std::string error = ErrorOf([&] { matrix.WriteGlowOutput(output, GlowFieldAll); });
+  const std::string error = FailureOf([&] { matrix.WriteGlowOutput(output, GlowFieldAll); });
   EXPECT_EQ(error.rfind("EmberPlus assertion failed: GlowTree.cpp, line ", 0), 0u) << error;
 }
 
