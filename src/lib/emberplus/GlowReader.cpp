@@ -43,17 +43,35 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// Turns one parsed message into the reports it holds, or fails with MalformedGlow as a whole.
-class MessageDecoder {
-public:
-  explicit MessageDecoder(const Ber::Document& iDocument) : fDocument(iDocument) {}
+}  // namespace
 
-  std::vector<Report> Decode()
+// Turns one message into the reports it holds, or into one error for the whole of it. Kept by the
+// reader so that its buffers are reused from message to message.
+class GlowMessageDecoder {
+public:
+  // False with an error code and text when the message is not well-formed.
+  bool Decode(std::span<const uint8_t> iMessage, int& oCode, std::string& oText)
   {
-    for (int index = fDocument.FirstTopLevel(); index >= 0; index = fDocument.At(index).NextSibling)
-      Root(fDocument.At(index));
-    return std::move(fReports);
+    fReports.clear();
+    std::string error;
+    if (!fDocument.Parse(iMessage, MaxBerDepth, error)) {
+      oCode = ErrorMalformedBer;
+      oText = "Malformed BER data: " + error;
+      return false;
+    }
+    try {
+      for (int index = fDocument.FirstTopLevel(); index >= 0; index = fDocument.At(index).NextSibling)
+        Root(fDocument.At(index));
+    } catch (const MalformedGlow& e) {
+      fReports.clear();
+      oCode = ErrorMalformedGlow;
+      oText = std::string("Malformed Glow data: ") + e.what();
+      return false;
+    }
+    return true;
   }
+
+  const std::vector<Report>& Reports() const { return fReports; }
 
 private:
   // --- members: [n] explicitly tagged universal values ---
@@ -393,13 +411,16 @@ private:
     });
   }
 
-  const Ber::Document& fDocument;
+  Ber::Document fDocument;
   std::vector<Report> fReports;
 };
 
-}  // namespace
+GlowReader::GlowReader(GlowReaderCallbacks iCallbacks)
+    : fCallbacks(std::move(iCallbacks)), fDecoder(std::make_unique<GlowMessageDecoder>())
+{
+}
 
-GlowReader::GlowReader(GlowReaderCallbacks iCallbacks) : fCallbacks(std::move(iCallbacks)) {}
+GlowReader::~GlowReader() = default;
 
 void GlowReader::ReadBytes(std::span<const uint8_t> iBytes)
 {
@@ -432,17 +453,10 @@ void GlowReader::HandleFrame(std::span<const uint8_t> iContent)
 
 void GlowReader::HandleMessage(std::span<const uint8_t> iMessage)
 {
-  Ber::Document document;
-  std::string error;
-  if (!document.Parse(iMessage, MaxBerDepth, error)) {
-    ReportError(ErrorMalformedBer, "Malformed BER data: " + error);
-    return;
-  }
-  std::vector<Report> reports;
-  try {
-    reports = MessageDecoder(document).Decode();
-  } catch (const MalformedGlow& e) {
-    ReportError(ErrorMalformedGlow, std::string("Malformed Glow data: ") + e.what());
+  int code = 0;
+  std::string text;
+  if (!fDecoder->Decode(iMessage, code, text)) {
+    ReportError(code, text);
     return;
   }
 
@@ -461,7 +475,7 @@ void GlowReader::HandleMessage(std::span<const uint8_t> iMessage)
         fCallbacks.OnConnection(connection->Connection, connection->Path);
     }
   };
-  for (const auto& report : reports)
+  for (const auto& report : fDecoder->Reports())
     if (!Guard([&] { deliver(report); }))
       return;  // the rest of this message is abandoned
 }
