@@ -7,15 +7,11 @@
 // other malformed text, so a hostile document can neither exhaust the stack nor the memory.
 
 #include "Classes/PersistentStorage.h"
+#include "Classes/ReadFile.h"
 #include "Classes/TextEncoding.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstring>
 #include <istream>
 #include <iterator>
 #include <stdexcept>
@@ -142,27 +138,5 @@ IPersistentStoragePtr LoadPersistentFromStream(std::istream& iStream)
 
 IPersistentStoragePtr LoadPersistentFromFile(const std::string& iFilename)
 {
-  auto fail = [&](const char* iWhat) {
-    throw std::runtime_error("Cannot " + std::string(iWhat) + " file \"" + iFilename + "\". " + std::strerror(errno));
-  };
-  const int fd = ::open(iFilename.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    fail("open");
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      bytes.append(buffer, static_cast<size_t>(count));
-    } else if (count == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      fail("read");
-    }
-  }
-  ::close(fd);
-  return ParseFileText(bytes);
+  return ParseFileText(ReadWholeFile(iFilename));
 }
