@@ -1,6 +1,7 @@
 #include "EnumHelpers.h"
 
 #include "Classes/LogLevel.h"
+#include "FailureOf.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,6 @@ struct TEnumInfo<TLevelDetect> {
 namespace {
 
 using TKeyStates = TSet<TKeyState>;
-
-template <class F>
-std::string FailureOf(F iCall)
-{
-  try {
-    iCall();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "no failure";
-}
 
 // The checks that refuse a badly declared table when the program is compiled.
 constexpr TEnumItem<TKeyState> OutOfOrder[] = {{TKeyState::ksOn, "On"}, {TKeyState::ksOff, "Off"}};

@@ -1,0 +1,26 @@
+#include "Classes/PlatformIntf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+TEST(PlatformIntf, ProgramAndArguments)
+{
+  const std::string program = GetProgramFilePath();
+  EXPECT_TRUE(std::filesystem::is_regular_file(program)) << program;
+  const auto arguments = GetProcessArguments();
+  ASSERT_FALSE(arguments.empty());
+  EXPECT_EQ(std::filesystem::path(arguments.front()).filename(), std::filesystem::path(program).filename());
+}
+
+TEST(PlatformIntf, UserDataFolderFollowsXDG)
+{
+  ::setenv("HOME", "/home/op", 1);
+  ::setenv("XDG_DATA_HOME", "/data/op", 1);
+  EXPECT_EQ(GetUserDataFolder(), "/data/op");
+  ::setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
+  EXPECT_EQ(GetUserDataFolder(), "/home/op/.local/share");
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(GetUserDataFolder(), "/home/op/.local/share");
+}
