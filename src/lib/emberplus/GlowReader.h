@@ -1,16 +1,14 @@
 #pragma once
 
 #include "lib/emberplus/Glow.h"
+#include "lib/emberplus/GlowMessageDecoder.h"
 #include "lib/emberplus/S101.h"
 
 #include <exception>
 #include <functional>
-#include <memory>
 #include <span>
 
 namespace EmberPlus {
-
-class GlowMessageDecoder;
 
 // What the reader reports. Paths are absolute number paths from the root, whether the provider
 // sent the element nested or qualified.
@@ -42,9 +40,6 @@ struct GlowReaderCallbacks {
 class GlowReader {
 public:
   explicit GlowReader(GlowReaderCallbacks iCallbacks);
-  ~GlowReader();
-  GlowReader(const GlowReader&) = delete;
-  GlowReader& operator=(const GlowReader&) = delete;
 
   void ReadBytes(std::span<const uint8_t> iBytes);
 
@@ -58,7 +53,7 @@ private:
   GlowReaderCallbacks fCallbacks;
   S101::FrameDecoder fFrames;
   S101::MessageAssembler fMessages;
-  std::unique_ptr<GlowMessageDecoder> fDecoder;
+  GlowMessageDecoder fDecoder;
   std::exception_ptr fFirstException;
 };
 

@@ -320,6 +320,57 @@ TEST(GlowReader, AMalformedMessageIsDroppedWholeAndReportedOnce)
   }
 }
 
+TEST(GlowReader, CommandsFunctionsTemplatesStreamsTargetsAndSourcesAreReadPast)
+{
+  GlowBuilder glow;
+  auto& writer = glow.Writer();
+  glow.BeginElement(GlowTag::Command, 32);
+  glow.EndPair();
+  glow.BeginQualified(GlowTag::QualifiedFunction, {1, 9});
+  glow.Identifier(GlowTag::NodeContents::Identifier, "function");
+  glow.BeginChildren();
+  glow.BeginElement(GlowTag::Node, 1);
+  glow.Identifier(GlowTag::NodeContents::Identifier, "inside a function");
+  glow.EndPair();
+  glow.EndPair();
+  glow.EndPair();
+  glow.BeginElement(GlowTag::Template, 3);
+  glow.EndPair();
+  glow.BeginQualified(GlowTag::QualifiedTemplate, {4});
+  glow.EndPair();
+  glow.BeginQualified(GlowTag::QualifiedMatrix, {1, 4});
+  glow.Identifier(GlowTag::MatrixContents::Identifier, "matrix");
+  for (const auto& [member, type] : {std::pair{Ber::Context(3), GlowTag::Target}, {Ber::Context(4), GlowTag::Source}}) {
+    writer.BeginContainer(member);
+    writer.BeginContainer(Ber::Universal(Ber::TypeSequence));
+    writer.BeginContainer(GlowTag::CollectionItem);
+    writer.BeginContainer(type);
+    writer.WriteExplicit(Ber::Context(0), [&] { writer.WriteInteger(1); });
+    glow.EndPair();
+    glow.EndPair();
+  }
+  glow.EndPair();
+  glow.BeginQualified(GlowTag::QualifiedNode, {1});
+  glow.Identifier(GlowTag::NodeContents::Identifier, "router");
+  glow.EndPair();
+
+  // A root holding a stream collection instead of elements.
+  Ber::Writer streams;
+  streams.BeginContainer(GlowTag::Root);
+  streams.BeginContainer(GlowTag::StreamCollection);
+  streams.BeginContainer(GlowTag::CollectionItem);
+  streams.BeginContainer(GlowTag::StreamEntry);
+  streams.WriteExplicit(Ber::Context(0), [&] { streams.WriteInteger(5); });
+  streams.WriteExplicit(Ber::Context(1), [&] { streams.WriteReal(-20.5); });
+  for (int i = 0; i < 4; ++i)
+    streams.EndContainer();
+
+  Recorder recorder;
+  EXPECT_EQ(Read(Concat({glow.Frames(), S101::FrameEmberMessage(streams.Bytes())}), recorder),
+            (std::vector<std::string>{"matrix 1.4 matrix", "node 1 router fields 1"}));
+  EXPECT_TRUE(recorder.Errors.empty());
+}
+
 TEST(GlowReader, AQualifiedElementWithAnEmptyPathIsReportedAsSuch)
 {
   GlowOutput output;
