@@ -47,19 +47,23 @@ int Sign(int iValue)
   return (iValue > 0) - (iValue < 0);
 }
 
+// The digit run starting at iText[ioPos] without its leading zeros (but its last digit); moves
+// ioPos past the run.
+std::string_view SignificantDigits(std::string_view iText, size_t& ioPos)
+{
+  while (ioPos + 1 < iText.size() && iText[ioPos] == '0' && IsDigit(iText[ioPos + 1]))
+    ++ioPos;
+  const size_t start = ioPos;
+  while (ioPos < iText.size() && IsDigit(iText[ioPos]))
+    ++ioPos;
+  return iText.substr(start, ioPos - start);
+}
+
 // Compares the digit runs starting at a[ioA] and b[ioB] by value and moves both past their run.
 int CompareDigitRuns(std::string_view a, size_t& ioA, std::string_view b, size_t& ioB)
 {
-  const auto run = [](std::string_view text, size_t& ioPos) {
-    while (ioPos < text.size() && text[ioPos] == '0' && ioPos + 1 < text.size() && IsDigit(text[ioPos + 1]))
-      ++ioPos;
-    const size_t start = ioPos;
-    while (ioPos < text.size() && IsDigit(text[ioPos]))
-      ++ioPos;
-    return text.substr(start, ioPos - start);
-  };
-  const std::string_view digitsA = run(a, ioA);
-  const std::string_view digitsB = run(b, ioB);
+  const std::string_view digitsA = SignificantDigits(a, ioA);
+  const std::string_view digitsB = SignificantDigits(b, ioB);
   if (digitsA.size() != digitsB.size())
     return digitsA.size() < digitsB.size() ? -1 : 1;
   return Sign(digitsA.compare(digitsB));
@@ -103,6 +107,27 @@ int CompareNatural(std::string_view a, std::string_view b)
   if (i < a.size() || j < b.size())
     return i < a.size() ? 1 : -1;
   return Sign(a.compare(b));
+}
+
+std::string NaturalSortKey(std::string_view iText)
+{
+  std::string key;
+  key.reserve(iText.size() + 8);
+  for (size_t i = 0; i < iText.size();) {
+    if (!IsDigit(iText[i])) {
+      key += ToLower(iText[i++]);
+      continue;
+    }
+    // A digit run: a marker that sorts as a digit does against any other character, then the
+    // significant length (big-endian, so that a shorter number sorts first), then the digits.
+    const std::string_view digits = SignificantDigits(iText, i);
+    const auto length = static_cast<uint32_t>(digits.size());
+    key += '0';
+    for (int shift = 24; shift >= 0; shift -= 8)
+      key += static_cast<char>((length >> shift) & 0xFF);
+    key += digits;
+  }
+  return key;
 }
 
 std::string ColorToHTMLColor(TColor iColor)

@@ -31,6 +31,10 @@ bool SameText(std::string_view a, std::string_view b);
 // sorting with it is well defined. Negative, zero (only for identical texts) or positive.
 int CompareNatural(std::string_view a, std::string_view b);
 inline bool LessNatural(std::string_view a, std::string_view b) { return CompareNatural(a, b) < 0; }
+// A byte string whose plain order (std::string::compare) is the natural order, for sorting many
+// texts fast: texts whose keys are equal differ only in letter case or leading zeros, and their own
+// bytes then order them, as CompareNatural does.
+std::string NaturalSortKey(std::string_view iText);
 
 // A colour as red + green * 256 + blue * 65536; clNone stands for no colour.
 using TColor = uint32_t;

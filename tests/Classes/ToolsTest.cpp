@@ -63,6 +63,26 @@ TEST(Tools, CompareNaturalPutsNaturallyEqualTextsSideBySide)
   }
 }
 
+TEST(Tools, NaturalSortKeysOrderAsCompareNaturalDoes)
+{
+  const auto keyOrder = [](const std::string& a, const std::string& b) {
+    const int order = NaturalSortKey(a).compare(NaturalSortKey(b));
+    return order != 0 ? order : a.compare(b);
+  };
+  const auto sign = [](int iValue) { return (iValue > 0) - (iValue < 0); };
+  // Characters around the digits and the letters in byte order, letters of both cases, NUL and a
+  // byte above 0x7F.
+  const std::string alphabet("aAbB0019/_ \0\xFF", 13);
+  std::mt19937 random(11);
+  for (int round = 0; round < 200000; ++round) {
+    std::string a, b;
+    for (auto* text : {&a, &b})
+      for (int length = static_cast<int>(random() % 7); length > 0; --length)
+        *text += alphabet[random() % alphabet.size()];
+    ASSERT_EQ(sign(keyOrder(a, b)), sign(CompareNatural(a, b))) << '"' << a << "\" vs \"" << b << '"';
+  }
+}
+
 TEST(Tools, Colours)
 {
   EXPECT_EQ(ColorToHTMLColor(0x0000FF), "#FF0000");
