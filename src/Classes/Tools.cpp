@@ -109,24 +109,29 @@ int CompareNatural(std::string_view a, std::string_view b)
   return Sign(a.compare(b));
 }
 
-std::string NaturalSortKey(std::string_view iText)
+void AppendNaturalSortKey(std::string_view iText, std::string& ioKey)
 {
-  std::string key;
-  key.reserve(iText.size() + 8);
   for (size_t i = 0; i < iText.size();) {
     if (!IsDigit(iText[i])) {
-      key += ToLower(iText[i++]);
+      ioKey += ToLower(iText[i++]);
       continue;
     }
     // A digit run: a marker that sorts as a digit does against any other character, then the
     // significant length (big-endian, so that a shorter number sorts first), then the digits.
     const std::string_view digits = SignificantDigits(iText, i);
     const auto length = static_cast<uint32_t>(digits.size());
-    key += '0';
+    ioKey += '0';
     for (int shift = 24; shift >= 0; shift -= 8)
-      key += static_cast<char>((length >> shift) & 0xFF);
-    key += digits;
+      ioKey += static_cast<char>((length >> shift) & 0xFF);
+    ioKey += digits;
   }
+}
+
+std::string NaturalSortKey(std::string_view iText)
+{
+  std::string key;
+  key.reserve(iText.size() + 8);
+  AppendNaturalSortKey(iText, key);
   return key;
 }
 

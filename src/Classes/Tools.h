@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Free routines used across the program.
 
@@ -35,6 +37,66 @@ inline bool LessNatural(std::string_view a, std::string_view b) { return Compare
 // texts fast: texts whose keys are equal differ only in letter case or leading zeros, and their own
 // bytes then order them, as CompareNatural does.
 std::string NaturalSortKey(std::string_view iText);
+// NaturalSortKey(iText) appended to ioKey.
+void AppendNaturalSortKey(std::string_view iText, std::string& ioKey);
+
+namespace ToolsDetail {
+
+// Up to eight bytes of iKey from iStart on as a big-endian number, zero-padded: numbers of two
+// keys order as their bytes there do, or are equal.
+inline uint64_t KeyHead(std::string_view iKey, size_t iStart)
+{
+  uint64_t head = 0;
+  for (size_t i = iStart; i < iStart + 8; ++i)
+    head = (head << 8) | (i < iKey.size() ? static_cast<uint8_t>(iKey[i]) : 0);
+  return head;
+}
+
+}  // namespace ToolsDetail
+
+// Sorts records by a text of theirs in natural order (iTextOf(record) gives it), building each
+// record's sort key once: much faster than sorting with CompareNatural when there are many.
+template <class T, class TextOf>
+void SortNatural(std::vector<T>& ioRecords, TextOf iTextOf)
+{
+  // The keys share one buffer, so that a sort allocates a few times, not once per record. Most
+  // comparisons are settled by the eight key bytes after the prefix all keys share.
+  struct TSortEntry {
+    uint64_t Head;
+    size_t KeyStart;
+    size_t KeyLength;
+    size_t Index;
+  };
+  std::string keys;
+  std::vector<TSortEntry> order;
+  order.reserve(ioRecords.size());
+  for (size_t i = 0; i < ioRecords.size(); ++i) {
+    const size_t start = keys.size();
+    AppendNaturalSortKey(iTextOf(ioRecords[i]), keys);
+    order.push_back({0, start, keys.size() - start, i});
+  }
+  const auto keyOf = [&](const TSortEntry& e) { return std::string_view(keys).substr(e.KeyStart, e.KeyLength); };
+  size_t sharedPrefix = order.empty() ? 0 : order.front().KeyLength;
+  for (const auto& entry : order) {
+    const auto first = keyOf(order.front()), key = keyOf(entry);
+    sharedPrefix = std::mismatch(first.begin(), first.begin() + std::min(sharedPrefix, key.size()), key.begin()).first -
+                   first.begin();
+  }
+  for (auto& entry : order)
+    entry.Head = ToolsDetail::KeyHead(keyOf(entry), sharedPrefix);
+
+  std::sort(order.begin(), order.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+    if (a.Head != b.Head)
+      return a.Head < b.Head;
+    const int byKey = keyOf(a).compare(keyOf(b));
+    return byKey != 0 ? byKey < 0 : std::string_view(iTextOf(ioRecords[a.Index])) < iTextOf(ioRecords[b.Index]);
+  });
+  std::vector<T> sorted;
+  sorted.reserve(ioRecords.size());
+  for (const auto& entry : order)
+    sorted.push_back(std::move(ioRecords[entry.Index]));
+  ioRecords = std::move(sorted);
+}
 
 // A colour as red + green * 256 + blue * 65536; clNone stands for no colour.
 using TColor = uint32_t;

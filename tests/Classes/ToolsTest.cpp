@@ -83,6 +83,44 @@ TEST(Tools, NaturalSortKeysOrderAsCompareNaturalDoes)
   }
 }
 
+TEST(Tools, SortNaturalSortsRecordsByTheirText)
+{
+  struct TRecord {
+    std::string ID;
+    int Payload;
+  };
+  std::vector<TRecord> records;
+  for (const char* id : {"IO10", "io9", "IO9", "io10", "io2", "Io02", "io1b", "io1A"})
+    records.push_back({id, static_cast<int>(records.size())});
+  SortNatural(records, [](const TRecord& r) -> const std::string& { return r.ID; });
+  std::vector<std::string> ids;
+  for (const auto& r : records)
+    ids.push_back(r.ID);
+  EXPECT_EQ(ids, (std::vector<std::string>{"io1A", "io1b", "Io02", "io2", "IO9", "io9", "IO10", "io10"}));
+  EXPECT_EQ(records[0].Payload, 7) << "records move whole";
+}
+
+TEST(Tools, SortNaturalAgreesWithCompareNatural)
+{
+  // Long shared prefixes, texts that end inside the eight bytes after them, NUL bytes.
+  const std::string alphabet("aA0019/\0", 9);
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> texts;
+    const std::string prefix = round % 2 ? "channel/" : "";
+    for (int n = static_cast<int>(random() % 60); n > 0; --n) {
+      std::string text = prefix;
+      for (int length = static_cast<int>(random() % 12); length > 0; --length)
+        text += alphabet[random() % alphabet.size()];
+      texts.push_back(text);
+    }
+    auto expected = texts;
+    std::sort(expected.begin(), expected.end(), LessNatural);
+    SortNatural(texts, [](const std::string& iText) -> const std::string& { return iText; });
+    ASSERT_EQ(texts, expected);
+  }
+}
+
 TEST(Tools, Colours)
 {
   EXPECT_EQ(ColorToHTMLColor(0x0000FF), "#FF0000");
