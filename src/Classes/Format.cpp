@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <stdexcept>
-#include <vector>
 
 namespace FormatDetail {
 
@@ -31,15 +30,13 @@ void AppendNumber(std::string& ioText, const TArg& iArg, char iConversion, size_
 
 void FormatTextDoesNotMatchItsArguments() {}
 
+void RaiseInvalidFormat(std::string_view iFormat)
+{
+  throw std::runtime_error("Format '" + std::string(iFormat) + "' invalid or incompatible with argument");
+}
+
 std::string FormatArgs(std::string_view iFormat, std::span<const TArg> iArgs)
 {
-  std::vector<TArgKind> kinds;
-  kinds.reserve(iArgs.size());
-  for (const TArg& arg : iArgs)
-    kinds.push_back(arg.Kind);
-  if (!Matches(iFormat, kinds))
-    throw std::runtime_error("Format '" + std::string(iFormat) + "' invalid or incompatible with argument");
-
   std::string text;
   text.reserve(iFormat.size() + 16 * iArgs.size());
   size_t next = 0;

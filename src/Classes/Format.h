@@ -104,7 +104,9 @@ constexpr bool Matches(std::string_view iFormat, std::span<const TArgKind> iKind
 // Called only where a format text does not fit its arguments: the compiler names it in the error.
 void FormatTextDoesNotMatchItsArguments();
 
+// Builds the text of a format text that Matches its arguments.
 std::string FormatArgs(std::string_view iFormat, std::span<const TArg> iArgs);
+[[noreturn]] void RaiseInvalidFormat(std::string_view iFormat);
 
 }  // namespace FormatDetail
 
@@ -138,6 +140,10 @@ template <class... Args>
   requires((FormatDetail::Textual<FormatDetail::Decayed<Args>> || FormatDetail::Integral<FormatDetail::Decayed<Args>>) && ...)
 std::string FormatRuntime(std::string_view iFormat, const Args&... iArgs)
 {
+  constexpr FormatDetail::TArgKind kinds[] = {FormatDetail::KindOf<FormatDetail::Decayed<Args>>()...,
+                                              FormatDetail::TArgKind::Text};
+  if (!FormatDetail::Matches(iFormat, std::span(kinds, sizeof...(Args))))
+    FormatDetail::RaiseInvalidFormat(iFormat);
   const FormatDetail::TArg args[] = {FormatDetail::MakeArg<FormatDetail::Decayed<Args>>(iArgs)..., {}};
   return FormatDetail::FormatArgs(iFormat, std::span(args, sizeof...(Args)));
 }
