@@ -5,8 +5,13 @@
 #include "Classes/PersistentStorage.h"
 #include "Classes/TextEncoding.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -14,9 +19,79 @@ namespace {
 // text rounds up past the largest double ("1.79769313486232E308") and would not parse again.
 constexpr double LargestWritableMagnitude = 1.79769313486231e308;
 
+// Collects text in blocks and joins them once at the end: a document of several megabytes costs
+// one allocation of its final size instead of a chain of doubling copies, and the many short
+// appends are plain copies into the current block. Blocks grow from 256 bytes to 64 KiB, so a
+// one-line text stays small.
+class TTextBlocks {
+public:
+  void Append(char iChar)
+  {
+    if (fPos == fEnd)
+      NewBlock(1);
+    *fPos++ = iChar;
+  }
+  void Append(std::string_view iText)
+  {
+    if (iText.size() > static_cast<size_t>(fEnd - fPos))
+      NewBlock(iText.size());
+    std::memcpy(fPos, iText.data(), iText.size());
+    fPos += iText.size();
+  }
+  void Append(size_t iCount, char iChar)
+  {
+    if (iCount > static_cast<size_t>(fEnd - fPos))
+      NewBlock(iCount);
+    std::memset(fPos, iChar, iCount);
+    fPos += iCount;
+  }
+
+  std::string Join()
+  {
+    CloseBlock();
+    size_t size = 0;
+    for (const auto& block : fBlocks)
+      size += block.used;
+    std::string text;
+    text.reserve(size);
+    for (const auto& block : fBlocks)
+      text.append(block.data.get(), block.used);
+    return text;
+  }
+
+private:
+  struct Block {
+    std::unique_ptr<char[]> data;
+    size_t used;
+  };
+
+  void CloseBlock()
+  {
+    if (!fBlocks.empty())
+      fBlocks.back().used = static_cast<size_t>(fPos - fBlocks.back().data.get());
+  }
+
+  void NewBlock(size_t iAtLeast)
+  {
+    CloseBlock();
+    fNextSize = std::min<size_t>(2 * fNextSize, 64 * 1024);
+    const size_t size = std::max(fNextSize, iAtLeast);
+    fBlocks.push_back({std::make_unique_for_overwrite<char[]>(size), 0});
+    fPos = fBlocks.back().data.get();
+    fEnd = fPos + size;
+  }
+
+  std::vector<Block> fBlocks;
+  char* fPos = nullptr;
+  char* fEnd = nullptr;
+  size_t fNextSize = 128;
+};
+
 class TJSonWriter {
 public:
-  TJSonWriter(std::string& oText, bool iIndent, bool iEscape) : fText(oText), fIndent(iIndent), fEscape(iEscape) {}
+  TJSonWriter(bool iIndent, bool iEscape) : fIndent(iIndent), fEscape(iEscape) {}
+
+  std::string TakeText() { return fText.Join(); }
 
   void Write(const IPersistentStorage& iValue)
   {
@@ -28,7 +103,7 @@ public:
         WriteString(static_cast<const TPersistentString&>(iValue).GetValue());
         break;
       case TPersistentType::ptBoolean:
-        fText += static_cast<const TPersistentBoolean&>(iValue).GetValue() ? "true" : "false";
+        fText.Append(static_cast<const TPersistentBoolean&>(iValue).GetValue() ? "true" : "false");
         break;
       case TPersistentType::ptArray:
         WriteArray(static_cast<const TPersistentArray&>(iValue));
@@ -38,7 +113,7 @@ public:
         break;
       case TPersistentType::ptNull:
       case TPersistentType::ptDateTime:
-        fText += "null";
+        fText.Append("null");
         break;
     }
   }
@@ -53,7 +128,7 @@ private:
   {
     WriteContainer('{', '}', iObject.GetItems(), [this](const auto& iMember) {
       WriteString(iMember.first);
-      fText += fIndent ? ": " : ":";
+      fText.Append(fIndent ? ": " : ":");
       Write(*iMember.second);
     });
   }
@@ -62,45 +137,45 @@ private:
   template <class Items, class WriteItem>
   void WriteContainer(char iOpen, char iClose, const Items& iItems, WriteItem&& iWriteItem)
   {
-    fText += iOpen;
+    fText.Append(iOpen);
     if (!iItems.empty()) {
       ++fDepth;
-      bool first = true;
-      for (const auto& item : iItems) {
-        if (!first)
-          fText += ',';
-        first = false;
+      for (auto it = iItems.begin(); it != iItems.end();) {
+        const auto& item = *it++;
         NewLine();
         iWriteItem(item);
+        if (it != iItems.end())
+          fText.Append(',');
       }
       --fDepth;
       NewLine();
     }
-    fText += iClose;
+    fText.Append(iClose);
   }
 
   void NewLine()
   {
     if (fIndent) {
-      fText += "\r\n";
-      fText.append(2 * static_cast<size_t>(fDepth), ' ');
+      fText.Append("\r\n");
+      fText.Append(2 * static_cast<size_t>(fDepth), ' ');
     }
   }
 
   void WriteNumber(double iValue)
   {
     if (!std::isfinite(iValue)) {
-      fText += "null";  // JSON has no text for NaN and the infinities
+      fText.Append("null");  // JSON has no text for NaN and the infinities
       return;
     }
     if (std::abs(iValue) > LargestWritableMagnitude)
       iValue = std::copysign(LargestWritableMagnitude, iValue);
-    fText += FormatFloat(iValue);
+    char buffer[FormatFloatBufferSize];
+    fText.Append(std::string_view(buffer, FormatFloatTo(buffer, iValue) - buffer));
   }
 
   void WriteString(std::string_view iText)
   {
-    fText += '"';
+    fText.Append('"');
     size_t runStart = 0;
     size_t pos = 0;
     while (pos < iText.size()) {
@@ -110,10 +185,10 @@ private:
         ++pos;
         continue;
       }
-      fText.append(iText, runStart, pos - runStart);
+      fText.Append(iText.substr(runStart, pos - runStart));
       if (byte == '"' || byte == '\\') {
-        fText += '\\';
-        fText += static_cast<char>(byte);
+        fText.Append('\\');
+        fText.Append(static_cast<char>(byte));
         ++pos;
       } else if (byte < 0x20) {
         WriteControl(byte);
@@ -126,18 +201,18 @@ private:
       }
       runStart = pos;
     }
-    fText.append(iText, runStart, pos - runStart);
-    fText += '"';
+    fText.Append(iText.substr(runStart, pos - runStart));
+    fText.Append('"');
   }
 
   void WriteControl(unsigned char iByte)
   {
     switch (iByte) {
-      case '\b': fText += "\\b"; break;
-      case '\t': fText += "\\t"; break;
-      case '\n': fText += "\\n"; break;
-      case '\f': fText += "\\f"; break;
-      case '\r': fText += "\\r"; break;
+      case '\b': fText.Append("\\b"); break;
+      case '\t': fText.Append("\\t"); break;
+      case '\n': fText.Append("\\n"); break;
+      case '\f': fText.Append("\\f"); break;
+      case '\r': fText.Append("\\r"); break;
       default: WriteUnicodeEscape(iByte); break;
     }
   }
@@ -159,10 +234,10 @@ private:
     static constexpr char Digits[] = "0123456789abcdef";
     const char escape[] = {'\\', 'u', Digits[(iCodeUnit >> 12) & 0xF], Digits[(iCodeUnit >> 8) & 0xF],
                            Digits[(iCodeUnit >> 4) & 0xF], Digits[iCodeUnit & 0xF]};
-    fText.append(escape, sizeof escape);
+    fText.Append(std::string_view(escape, sizeof escape));
   }
 
-  std::string& fText;
+  TTextBlocks fText;
   const bool fIndent;
   const bool fEscape;
   int fDepth = 0;
@@ -172,9 +247,9 @@ private:
 
 std::string IPersistentStorage::AsJSon(bool iIndent, bool iEscape) const
 {
-  std::string text;
-  TJSonWriter(text, iIndent, iEscape).Write(*this);
-  return text;
+  TJSonWriter writer(iIndent, iEscape);
+  writer.Write(*this);
+  return writer.TakeText();
 }
 
 void IPersistentStorage::Save(const std::string& iFilename, bool iOwnerOnly) const

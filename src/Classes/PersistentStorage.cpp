@@ -226,8 +226,8 @@ bool TPersistentObject::Equals(const IPersistentStorage& iOther) const
 
 const IPersistentStorage* TPersistentObject::Find(std::string_view iName) const
 {
-  const auto it = fItems.find(iName);
-  return it == fItems.end() ? nullptr : it->second.get();
+  const auto* value = fItems.Find(iName);
+  return value ? value->get() : nullptr;
 }
 
 IPersistentObjectPtr TPersistentObject::Self()
@@ -246,10 +246,10 @@ std::vector<std::string> TPersistentObject::GetNames() const
 
 IPersistentStoragePtr TPersistentObject::GetValue(std::string_view iName) const
 {
-  const auto it = fItems.find(iName);
-  if (it == fItems.end())
+  const auto* value = fItems.Find(iName);
+  if (!value)
     throw std::runtime_error("No such item: " + std::string(iName));
-  return it->second;
+  return *value;
 }
 
 IPersistentArrayPtr TPersistentObject::GetValues() const
@@ -268,8 +268,8 @@ bool TPersistentObject::TryGetValue(std::string_view iName, IPersistentStoragePt
 
 IPersistentStoragePtr TPersistentObject::FindValue(std::string_view iName) const
 {
-  const auto it = fItems.find(iName);
-  return it == fItems.end() ? nullptr : it->second;
+  const auto* value = fItems.Find(iName);
+  return value ? *value : nullptr;
 }
 
 double TPersistentObject::FindNumber(std::string_view iName, double iDefault) const
@@ -308,9 +308,9 @@ bool TPersistentObject::FindBoolean(std::string_view iName, bool iDefault) const
 
 bool TPersistentObject::FindArray(std::string_view iName, IPersistentArrayPtr& oResult) const
 {
-  const auto it = fItems.find(iName);
-  if (it != fItems.end() && it->second->GetType() == TPersistentType::ptArray)
-    oResult = std::static_pointer_cast<IPersistentArray>(it->second);
+  const auto* value = fItems.Find(iName);
+  if (value && (*value)->GetType() == TPersistentType::ptArray)
+    oResult = std::static_pointer_cast<IPersistentArray>(*value);
   else
     oResult.reset();
   return oResult != nullptr;
@@ -318,9 +318,9 @@ bool TPersistentObject::FindArray(std::string_view iName, IPersistentArrayPtr& o
 
 bool TPersistentObject::FindObject(std::string_view iName, IPersistentObjectPtr& oResult) const
 {
-  const auto it = fItems.find(iName);
-  if (it != fItems.end() && it->second->GetType() == TPersistentType::ptObject)
-    oResult = std::static_pointer_cast<IPersistentObject>(it->second);
+  const auto* value = fItems.Find(iName);
+  if (value && (*value)->GetType() == TPersistentType::ptObject)
+    oResult = std::static_pointer_cast<IPersistentObject>(*value);
   else
     oResult.reset();
   return oResult != nullptr;
@@ -328,9 +328,8 @@ bool TPersistentObject::FindObject(std::string_view iName, IPersistentObjectPtr&
 
 void TPersistentObject::Add(std::string_view iName, IPersistentStoragePtr iItem)
 {
-  if (HasName(iName))
+  if (!fItems.Insert(std::string(iName), ValueOrNull(std::move(iItem))))
     FailDuplicate();
-  fItems.emplace(std::string(iName), ValueOrNull(std::move(iItem)));
 }
 
 void TPersistentObject::SetValue(std::string_view iName, IPersistentStoragePtr iItem)
@@ -340,7 +339,7 @@ void TPersistentObject::SetValue(std::string_view iName, IPersistentStoragePtr i
 
 void TPersistentObject::Put(std::string&& iName, IPersistentStoragePtr iItem)
 {
-  fItems.insert_or_assign(std::move(iName), ValueOrNull(std::move(iItem)));
+  fItems.Assign(std::move(iName), ValueOrNull(std::move(iItem)));
 }
 
 IPersistentObjectPtr TPersistentObject::SetNull(std::string_view iName)
@@ -419,9 +418,7 @@ IPersistentArrayPtr TPersistentObject::FindArrayOrEmpty(std::string_view iName) 
 
 void TPersistentObject::DeleteValue(std::string_view iName)
 {
-  const auto it = fItems.find(iName);
-  if (it != fItems.end())
-    fItems.erase(it);
+  fItems.Erase(iName);
 }
 
 IPersistentObjectPtr TPersistentObject::Merge(const IPersistentObjectPtr& iValue)

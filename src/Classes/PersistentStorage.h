@@ -1,11 +1,10 @@
 #pragma once
 
+#include "Classes/PersistentMembers.h"
 #include "Classes/PersistentStorageInterface.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The classes behind the JSON value model's interfaces. Only the model itself and its text
@@ -14,7 +13,6 @@
 class TPersistentNull final : public IPersistentNull {
 public:
   using IPersistentStorage::Equals;
-  TPersistentType GetType() const override { return TPersistentType::ptNull; }
   IPersistentStoragePtr Clone() const override;
   bool Equals(const IPersistentStorage& iOther) const override;
 };
@@ -23,7 +21,6 @@ class TPersistentNumber final : public IPersistentNumber {
 public:
   using IPersistentStorage::Equals;
   explicit TPersistentNumber(double iValue) : fValue(iValue) {}
-  TPersistentType GetType() const override { return TPersistentType::ptNumber; }
   IPersistentStoragePtr Clone() const override;
   bool Equals(const IPersistentStorage& iOther) const override;
 
@@ -39,7 +36,6 @@ class TPersistentString final : public IPersistentString {
 public:
   using IPersistentStorage::Equals;
   explicit TPersistentString(std::string iValue) : fValue(std::move(iValue)) {}
-  TPersistentType GetType() const override { return TPersistentType::ptString; }
   IPersistentStoragePtr Clone() const override;
   bool Equals(const IPersistentStorage& iOther) const override;
 
@@ -54,7 +50,6 @@ class TPersistentBoolean final : public IPersistentBoolean {
 public:
   using IPersistentStorage::Equals;
   explicit TPersistentBoolean(bool iValue) : fValue(iValue) {}
-  TPersistentType GetType() const override { return TPersistentType::ptBoolean; }
   IPersistentStoragePtr Clone() const override;
   bool Equals(const IPersistentStorage& iOther) const override;
 
@@ -70,7 +65,6 @@ public:
   using Items = std::vector<IPersistentStoragePtr>;
   using IPersistentStorage::Equals;
 
-  TPersistentType GetType() const override { return TPersistentType::ptArray; }
   IPersistentStoragePtr Clone() const override;
   bool Equals(const IPersistentStorage& iOther) const override;
 
@@ -105,15 +99,9 @@ private:
 
 class TPersistentObject final : public IPersistentObject {
 public:
-  // Transparent hashing lets lookups take a string_view without building a std::string.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view iName) const { return std::hash<std::string_view>{}(iName); }
-  };
-  using Items = std::unordered_map<std::string, IPersistentStoragePtr, NameHash, std::equal_to<>>;
+  using Items = TPersistentMembers;
   using IPersistentStorage::Equals;
 
-  TPersistentType GetType() const override { return TPersistentType::ptObject; }
   IPersistentStoragePtr Clone() const override;
   bool Equals(const IPersistentStorage& iOther) const override;
 
@@ -122,7 +110,7 @@ public:
   IPersistentStoragePtr GetValue(std::string_view iName) const override;
   IPersistentArrayPtr GetValues() const override;
   bool TryGetValue(std::string_view iName, IPersistentStoragePtr& oValue) const override;
-  bool HasName(std::string_view iName) const override { return fItems.find(iName) != fItems.end(); }
+  bool HasName(std::string_view iName) const override { return fItems.Find(iName) != nullptr; }
   IPersistentStoragePtr FindValue(std::string_view iName) const override;
   double FindNumber(std::string_view iName, double iDefault) const override;
   int64_t FindInteger(std::string_view iName, int64_t iDefault) const override;

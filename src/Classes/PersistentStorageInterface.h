@@ -42,7 +42,9 @@ public:
   IPersistentStorage(const IPersistentStorage&) = delete;
   IPersistentStorage& operator=(const IPersistentStorage&) = delete;
 
-  virtual TPersistentType GetType() const = 0;
+  // The kind is fixed at construction and kept in the value, so that walking a large document
+  // costs no call per value.
+  TPersistentType GetType() const { return fType; }
   // A new value one level deep: a container's copy holds the same item references.
   virtual IPersistentStoragePtr Clone() const = 0;
   // Deep equality; values of different kinds are never equal, object member order never matters.
@@ -64,10 +66,16 @@ public:
   void Save(const std::string& iFilename, bool iOwnerOnly = false) const;
 
 protected:
-  IPersistentStorage() = default;
+  explicit IPersistentStorage(TPersistentType iType) : fType(iType) {}
+
+private:
+  const TPersistentType fType;
 };
 
-class IPersistentNull : public IPersistentStorage {};
+class IPersistentNull : public IPersistentStorage {
+protected:
+  IPersistentNull() : IPersistentStorage(TPersistentType::ptNull) {}
+};
 
 class IPersistentNumber : public IPersistentStorage {
 public:
@@ -76,18 +84,27 @@ public:
   // Rounded to the nearest integer, an exact half to the even neighbour (2.5 -> 2, -2.5 -> -2).
   // NaN gives 0; values beyond the 64-bit range give the nearest end of the range.
   virtual int64_t GetIntValue() const = 0;
+
+protected:
+  IPersistentNumber() : IPersistentStorage(TPersistentType::ptNumber) {}
 };
 
 class IPersistentString : public IPersistentStorage {
 public:
   virtual const std::string& GetValue() const = 0;
   virtual void SetValue(std::string iValue) = 0;
+
+protected:
+  IPersistentString() : IPersistentStorage(TPersistentType::ptString) {}
 };
 
 class IPersistentBoolean : public IPersistentStorage {
 public:
   virtual bool GetValue() const = 0;
   virtual void SetValue(bool iValue) = 0;
+
+protected:
+  IPersistentBoolean() : IPersistentStorage(TPersistentType::ptBoolean) {}
 };
 
 // Walks an array: MoveNext, and while it returns true, GetCurrent. The enumerator keeps the array
@@ -113,10 +130,14 @@ public:
   virtual void Delete(int iIndex) = 0;
   virtual void Clear() = 0;
   virtual IPersistentArrayEnumeratorPtr GetEnumerator() = 0;
+
+protected:
+  IPersistentArray() : IPersistentStorage(TPersistentType::ptArray) {}
 };
 
-// A map from name to value. Names compare exactly (letter case counts) and occur once; the map
-// keeps no member order. The Find... lookups never fail and never convert between kinds, except
+// A map from name to value. Names compare exactly (letter case counts) and occur once. Callers
+// never depend on member order (the model happens to keep the order of adding, and so does the
+// text writer). The Find... lookups never fail and never convert between kinds, except
 // that FindString of a number gives the number's text.
 class IPersistentObject : public IPersistentStorage {
 public:
@@ -160,6 +181,9 @@ public:
   virtual void DeleteValue(std::string_view iName) = 0;
   // Stores every member of iValue here as SetValue does (the same references); returns this object.
   virtual IPersistentObjectPtr Merge(const IPersistentObjectPtr& iValue) = 0;
+
+protected:
+  IPersistentObject() : IPersistentStorage(TPersistentType::ptObject) {}
 };
 
 IPersistentNullPtr NewPersistentNull();

@@ -32,12 +32,21 @@ TEST(FloatFormat, WritesTheGeneralFormWithFifteenDigits)
       {-1e20, "-1E20"},
       {1234567890123456789.0, "1.23456789012346E18"},
       {9007199254740993.0, "9.00719925474099E15"},
+      {0.99999999999999999, "1"},  // rounding to 15 digits can make a whole number
+      {99999.99999999999, "100000"},
+      {123456789012345.6, "123456789012346"},
+      {-123456789012345.6, "-123456789012346"},
+      {999999999999999.9, "1E15"},
+      {0.000099999999999999999, "0.0001"},
       {std::numeric_limits<double>::quiet_NaN(), "NAN"},
       {std::numeric_limits<double>::infinity(), "INF"},
       {-std::numeric_limits<double>::infinity(), "-INF"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(FormatFloat(c.value), c.text) << "value " << c.value;
+    char buffer[FormatFloatBufferSize];
+    EXPECT_EQ(std::string(buffer, FormatFloatTo(buffer, c.value)), c.text) << "value " << c.value;
+  }
 }
 
 TEST(FloatFormat, IgnoresTheLocale)

@@ -43,51 +43,49 @@ std::string Utf16LE(const std::string& iAscii)
 IPersistentObjectPtr SmallDocument()
 {
   auto document = NewPersistentObject();
-  document->CreateObject("table")->SetNumber("n", 1.5);
+  document->CreateObject("table")->SetNumber("n", 1.5)->SetString("text", "a b");
   auto list = document->CreateArray("list");
   list->AddBoolean(true);
   list->Add(NewPersistentNull());
   list->Add(NewPersistentArray());
+  list->AddObject();
   return document;
 }
 
 }  // namespace
 
+// The writer lists members in the order they were added; readers never depend on it.
 TEST(PersistentJSON, WritesCompactTextWithoutWhitespace)
 {
-  // Member order is the writer's own; this document has one member per object.
-  auto document = NewPersistentObject();
-  document->CreateObject("table")->SetNumber("n", 1.5);
-  EXPECT_EQ(document->AsJSon(false, true), R"({"table":{"n":1.5}})");
+  EXPECT_EQ(SmallDocument()->AsJSon(false, true), R"({"table":{"n":1.5,"text":"a b"},"list":[true,null,[],{}]})");
 
   auto list = NewPersistentArray();
   list->AddNumber(20000);
-  list->AddString("a b");
   list->AddBoolean(false);
-  list->Add(NewPersistentNull());
-  list->AddObject();
-  list->Add(NewPersistentArray());
   list->AddNumber(1e20);
   list->AddNumber(-0.000001);
-  EXPECT_EQ(list->AsJSon(false, true), R"([20000,"a b",false,null,{},[],1E20,-1E-6])");
+  list->AddNumber(0.25);
+  EXPECT_EQ(list->AsJSon(false, true), "[20000,false,1E20,-1E-6,0.25]");
 }
 
 TEST(PersistentJSON, WritesIndentedTextWithCrLfAndABlankAfterTheColon)
 {
-  auto document = NewPersistentObject();
-  document->CreateObject("table")->CreateArray("list")->AddNumber(1);
-  document->FindObjectOrEmpty("table")->FindArrayOrEmpty("list")->AddString("x");
-  EXPECT_EQ(document->AsJSon(true, true),
+  EXPECT_EQ(SmallDocument()->AsJSon(true, true),
             "{\r\n"
             "  \"table\": {\r\n"
-            "    \"list\": [\r\n"
-            "      1,\r\n"
-            "      \"x\"\r\n"
-            "    ]\r\n"
-            "  }\r\n"
+            "    \"n\": 1.5,\r\n"
+            "    \"text\": \"a b\"\r\n"
+            "  },\r\n"
+            "  \"list\": [\r\n"
+            "    true,\r\n"
+            "    null,\r\n"
+            "    [],\r\n"
+            "    {}\r\n"
+            "  ]\r\n"
             "}");
   EXPECT_EQ(NewPersistentObject()->AsJSon(true, true), "{}");
   EXPECT_EQ(NewPersistentArray()->AsJSon(true, true), "[]");
+  EXPECT_EQ(NewPersistentString("x")->AsJSon(true, true), "\"x\"");
 }
 
 TEST(PersistentJSON, WritesNumbersWithAPointUnderAnyLocale)

@@ -364,3 +364,33 @@ TEST(PersistentStorage, EmptyReferencesAreStoredAsNull)
   EXPECT_EQ(object->GetValue("b")->GetType(), TPersistentType::ptNull);
   EXPECT_EQ(array->GetItem(0)->GetType(), TPersistentType::ptNull);
 }
+
+TEST(PersistentStorage, LargeObjectsFindEveryMemberAfterChanges)
+{
+  auto object = NewPersistentObject();
+  for (int i = 0; i < 1000; ++i)
+    object->SetNumber("m" + std::to_string(i), i);
+  for (int i = 0; i < 1000; i += 3)
+    object->DeleteValue("m" + std::to_string(i));
+  for (int i = 1; i < 1000; i += 3)
+    object->SetString("m" + std::to_string(i), "replaced");
+  EXPECT_EQ(FailureOf([&] { object->Add("m2", NewPersistentNull()); }), "Duplicates not allowed");
+
+  EXPECT_EQ(object->GetCount(), 666);
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    if (i % 3 == 0)
+      EXPECT_FALSE(object->HasName(name)) << name;
+    else if (i % 3 == 1)
+      EXPECT_EQ(object->FindString(name, ""), "replaced") << name;
+    else
+      EXPECT_EQ(object->FindNumber(name, -1), i) << name;
+  }
+  // Shrinking back to a few members keeps every lookup working.
+  for (int i = 0; i < 990; ++i)
+    object->DeleteValue("m" + std::to_string(i));
+  EXPECT_EQ(object->GetCount(), 6);
+  EXPECT_EQ(object->FindNumber("m998", -1), 998);
+  EXPECT_EQ(object->FindString("m997", ""), "replaced");
+  EXPECT_FALSE(object->HasName("m999"));
+}
