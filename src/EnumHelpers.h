@@ -5,6 +5,7 @@
 #include "Classes/Tools.h"
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <type_traits>

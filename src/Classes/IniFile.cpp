@@ -110,7 +110,8 @@ void TIniFile::Reindex()
 
 const TIniFile::TSection* TIniFile::FindSection(std::string_view iSection) const
 {
-  const auto found = fIndex.find(LowerCase(iSection));
+  // Names are looked up the way they are written, so that what was written is found again.
+  const auto found = fIndex.find(LowerCase(OneLine(iSection)));
   return found == fIndex.end() ? nullptr : &fSections[found->second];
 }
 
@@ -124,8 +125,9 @@ const TIniFile::TLine* TIniFile::FindEntry(std::string_view iSection, std::strin
   const TSection* section = FindSection(iSection);
   if (!section)
     return nullptr;
+  const std::string key = OneLine(iKey);
   for (const TLine& line : section->Lines)
-    if (line.IsEntry && SameText(line.Key, iKey))
+    if (line.IsEntry && SameText(line.Key, key))
       return &line;
   return nullptr;
 }
@@ -200,7 +202,7 @@ void TIniFile::WriteString(std::string_view iSection, std::string_view iKey, std
 {
   const std::string key = OneLine(iKey);
   const std::string value = OneLine(iValue);
-  TSection* section = FindSection(OneLine(iSection));
+  TSection* section = FindSection(iSection);
   if (!section) {
     std::vector<TLine>& previous = fSections.back().Lines;
     if (!previous.empty() && !Trim(previous.back().Text).empty())
@@ -235,8 +237,9 @@ void TIniFile::WriteBool(std::string_view iSection, std::string_view iKey, bool 
 
 void TIniFile::DeleteKey(std::string_view iSection, std::string_view iKey)
 {
+  const std::string key = OneLine(iKey);
   if (TSection* section = FindSection(iSection))
-    std::erase_if(section->Lines, [&](const TLine& line) { return line.IsEntry && SameText(line.Key, iKey); });
+    std::erase_if(section->Lines, [&](const TLine& line) { return line.IsEntry && SameText(line.Key, key); });
 }
 
 void TIniFile::EraseSection(std::string_view iSection)

@@ -8,6 +8,7 @@
 
 struct TRegex::TCode {
   pcre2_code* Code = nullptr;
+  int CaptureCount = 0;
   ~TCode() { pcre2_code_free(Code); }
 };
 
@@ -47,14 +48,15 @@ TRegex::TRegex(std::string_view iPattern, bool iIgnoreCase)
     throw std::runtime_error("Invalid regular expression \"" + std::string(iPattern) + "\": " + ErrorText(error) +
                              " at offset " + std::to_string(errorOffset));
   pcre2_jit_compile(code->Code, PCRE2_JIT_COMPLETE);  // without JIT support matching is only slower
+  uint32_t captures = 0;
+  pcre2_pattern_info(code->Code, PCRE2_INFO_CAPTURECOUNT, &captures);
+  code->CaptureCount = static_cast<int>(captures);
   fCode = std::move(code);
 }
 
 int TRegex::CaptureCount() const
 {
-  uint32_t count = 0;
-  pcre2_pattern_info(fCode->Code, PCRE2_INFO_CAPTURECOUNT, &count);
-  return static_cast<int>(count);
+  return fCode->CaptureCount;
 }
 
 bool TRegex::MatchAt(std::string_view iText, size_t iStart, unsigned iOptions, TRegexMatch& oMatch) const

@@ -95,6 +95,7 @@ TEST(IniFile, BuildsANewDocument)
   TIniFile reread;
   reread.SetText(ini.GetText());
   EXPECT_EQ(reread.ReadString("Status Form", "Key", ""), "=value=");
+  EXPECT_EQ(ini.ReadString("Status\nForm", " key ", ""), "=value=");  // found as it was written
   EXPECT_TRUE(reread.ReadBool("MainForm", "Maximized", false));
 }
 
