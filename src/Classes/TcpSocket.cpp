@@ -1,0 +1,407 @@
+#include "Classes/TcpSocket.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void ThrowSystemError(int iError)
+{
+  throw ESocketError(std::strerror(iError));
+}
+
+// Owns one descriptor until it is handed on.
+class TDescriptor {
+public:
+  explicit TDescriptor(int iFd) : fFd(iFd) {}
+  ~TDescriptor()
+  {
+    if (fFd >= 0)
+      ::close(fFd);
+  }
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  int Get() const { return fFd; }
+  int Release() { return std::exchange(fFd, -1); }
+
+private:
+  int fFd;
+};
+
+struct TAddrInfoDeleter {
+  void operator()(addrinfo* iInfo) const { ::freeaddrinfo(iInfo); }
+};
+using TAddresses = std::unique_ptr<addrinfo, TAddrInfoDeleter>;
+
+// A name lookup that runs on a thread of its own, since getaddrinfo cannot be interrupted. A
+// connect that is stopped or times out leaves the lookup behind; whichever side finishes last
+// frees it.
+struct TNameLookup {
+  TNameLookup(std::string iHost, std::string iService)
+      : Host(std::move(iHost)), Service(std::move(iService)), DoneFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+  {
+    if (DoneFd < 0)
+      ThrowSystemError(errno);
+  }
+  ~TNameLookup() { ::close(DoneFd); }
+
+  void Run()
+  {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* result = nullptr;
+    const int error = ::getaddrinfo(Host.c_str(), Service.c_str(), &hints, &result);
+    {
+      std::lock_guard lock(Mutex);
+      Result.reset(result);
+      Error = error;
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] auto ignored = ::write(DoneFd, &one, sizeof one);
+  }
+
+  const std::string Host;
+  const std::string Service;
+  const int DoneFd;
+  std::mutex Mutex;
+  TAddresses Result;
+  int Error = EAI_AGAIN;
+};
+
+std::string ToAscii7(std::string_view iText)
+{
+  // Each character outside 7-bit ASCII becomes one '?': UTF-8 continuation bytes are skipped.
+  std::string ascii;
+  ascii.reserve(iText.size() + 2);
+  for (const char c : iText) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80)
+      ascii.push_back(c);
+    else if ((byte & 0xC0) != 0x80)
+      ascii.push_back('?');
+  }
+  return ascii;
+}
+
+int WaitArgument(Clock::time_point iDeadline)
+{
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(iDeadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, 1'000'000));
+}
+
+}  // namespace
+
+TTcpSocket::TTcpSocket() : fInterruptFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+  if (fInterruptFd < 0)
+    ThrowSystemError(errno);
+}
+
+TTcpSocket::~TTcpSocket()
+{
+  Close();
+  ::close(fInterruptFd);
+}
+
+TTcpSocket::TWait TTcpSocket::WaitFor(int iFd, short iEvents, int iTimeoutMs)
+{
+  pollfd fds[2] = {{iFd, iEvents, 0}, {fInterruptFd, POLLIN, 0}};
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(iTimeoutMs, 0));
+  for (;;) {
+    const int rc = ::poll(fds, 2, iTimeoutMs < 0 ? -1 : WaitArgument(deadline));
+    if (rc < 0) {
+      if (errno == EINTR)
+        continue;
+      ThrowSystemError(errno);
+    }
+    if (fds[1].revents != 0)
+      throw EConnectionClosed("Disconnected");
+    if (rc > 0)
+      return TWait::Ready;
+    if (iTimeoutMs >= 0 && Clock::now() >= deadline)
+      return TWait::TimedOut;
+  }
+}
+
+void TTcpSocket::ThrowIfInterrupted() const
+{
+  pollfd interrupt{fInterruptFd, POLLIN, 0};
+  if (::poll(&interrupt, 1, 0) > 0)
+    throw EConnectionClosed("Disconnected");
+}
+
+void TTcpSocket::Connect(const std::string& iHost, int iPort, int iTimeoutMs)
+{
+  if (iHost.empty())
+    throw ESocketError("No host given");
+  if (iPort < 1 || iPort > 65535)
+    throw ESocketError("Invalid port " + std::to_string(iPort));
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(iTimeoutMs, 0));
+  const std::string service = std::to_string(iPort);
+
+  // Addresses are used at once; names are looked up on a helper thread that a stop can leave.
+  TAddresses addresses;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* numeric = nullptr;
+  const int numericError = ::getaddrinfo(iHost.c_str(), service.c_str(), &hints, &numeric);
+  addresses.reset(numeric);
+  if (numericError == EAI_NONAME) {
+    auto lookup = std::make_shared<TNameLookup>(iHost, service);
+    std::thread([lookup] {
+      ::pthread_setname_np(::pthread_self(), "NameLookup");
+      lookup->Run();
+    }).detach();
+    if (WaitFor(lookup->DoneFd, POLLIN, WaitArgument(deadline)) == TWait::TimedOut)
+      throw ESocketError("Connect timed out");
+    std::lock_guard lock(lookup->Mutex);
+    if (lookup->Error != 0)
+      throw ESocketError(::gai_strerror(lookup->Error));
+    addresses = std::move(lookup->Result);
+  } else if (numericError != 0) {
+    throw ESocketError(::gai_strerror(numericError));
+  }
+
+  std::string lastError = "No address found";
+  for (const addrinfo* address = addresses.get(); address; address = address->ai_next) {
+    TDescriptor socket(::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                address->ai_protocol));
+    if (socket.Get() < 0)
+      ThrowSystemError(errno);
+    if (::connect(socket.Get(), address->ai_addr, address->ai_addrlen) != 0) {
+      if (errno != EINPROGRESS) {
+        lastError = std::strerror(errno);
+        continue;
+      }
+      if (WaitFor(socket.Get(), POLLOUT, WaitArgument(deadline)) == TWait::TimedOut)
+        throw ESocketError("Connect timed out");
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        error = errno;
+      if (error != 0) {
+        lastError = std::strerror(error);
+        continue;
+      }
+    }
+    // A stop that came while the connect completed still wins.
+    ThrowIfInterrupted();
+    std::unique_lock users(fUsers);
+    fInput.clear();
+    fFd.store(socket.Release());
+    fLinkDown.store(false);
+    return;
+  }
+  throw ESocketError(lastError);
+}
+
+void TTcpSocket::Disconnect()
+{
+  fLinkDown.store(true);
+  const uint64_t one = 1;
+  [[maybe_unused]] auto ignored = ::write(fInterruptFd, &one, sizeof one);
+  std::shared_lock users(fUsers);
+  if (const int fd = fFd.load(); fd >= 0)
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+void TTcpSocket::ResetInterrupt()
+{
+  uint64_t count = 0;
+  [[maybe_unused]] auto ignored = ::read(fInterruptFd, &count, sizeof count);
+}
+
+void TTcpSocket::Close()
+{
+  Disconnect();
+  std::unique_lock users(fUsers);
+  if (const int fd = fFd.exchange(-1); fd >= 0)
+    ::close(fd);
+  fInput = std::string();
+}
+
+bool TTcpSocket::Connected()
+{
+  std::shared_lock users(fUsers);
+  const int fd = fFd.load();
+  if (fd < 0 || fLinkDown.load())
+    return false;
+  pollfd state{fd, POLLIN | POLLRDHUP, 0};
+  if (::poll(&state, 1, 0) < 0)
+    return errno == EINTR;
+  if (state.revents & (POLLERR | POLLHUP | POLLNVAL))
+    return false;
+  if (state.revents & POLLRDHUP) {
+    // The peer has closed its side: the link counts as up while there is something left to read.
+    int pending = 0;
+    return ::ioctl(fd, FIONREAD, &pending) == 0 && pending > 0;
+  }
+  return true;
+}
+
+void TTcpSocket::SetNoDelay(bool iNoDelay)
+{
+  std::shared_lock users(fUsers);
+  const int value = iNoDelay ? 1 : 0;
+  if (::setsockopt(LiveDescriptor(), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0)
+    ThrowSystemError(errno);
+}
+
+int TTcpSocket::LiveDescriptor() const
+{
+  const int fd = fFd.load();
+  if (fd < 0 || fLinkDown.load())
+    throw EConnectionClosed("Disconnected");
+  return fd;
+}
+
+void TTcpSocket::SendAll(const char* iData, size_t iSize)
+{
+  std::shared_lock users(fUsers);
+  const int fd = LiveDescriptor();
+  while (iSize > 0) {
+    const ssize_t sent = ::send(fd, iData, iSize, MSG_NOSIGNAL);
+    if (sent >= 0) {
+      iData += sent;
+      iSize -= static_cast<size_t>(sent);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      WaitFor(fd, POLLOUT, -1);
+    } else if (errno != EINTR) {
+      const int error = errno;
+      fLinkDown.store(true);
+      ThrowSystemError(error);
+    }
+  }
+}
+
+void TTcpSocket::Write(std::span<const uint8_t> iData)
+{
+  SendAll(reinterpret_cast<const char*>(iData.data()), iData.size());
+}
+
+void TTcpSocket::Write(std::string_view iData)
+{
+  SendAll(iData.data(), iData.size());
+}
+
+void TTcpSocket::WriteLn(std::string_view iText)
+{
+  const std::string line = ToAscii7(iText) + "\r\n";
+  SendAll(line.data(), line.size());
+}
+
+TTcpSocket::TWait TTcpSocket::Fill(int iTimeoutMs)
+{
+  const int fd = LiveDescriptor();
+  char chunk[16384];
+  for (;;) {
+    const ssize_t received = ::recv(fd, chunk, sizeof chunk, 0);
+    if (received > 0) {
+      fInput.append(chunk, static_cast<size_t>(received));
+      return TWait::Ready;
+    }
+    if (received == 0) {
+      fLinkDown.store(true);
+      throw EConnectionClosed("Connection closed gracefully");
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (WaitFor(fd, POLLIN, iTimeoutMs) == TWait::TimedOut)
+        return TWait::TimedOut;
+    } else if (errno != EINTR) {
+      const int error = errno;
+      fLinkDown.store(true);
+      ThrowSystemError(error);
+    }
+  }
+}
+
+void TTcpSocket::ReadBytes(std::span<uint8_t> oData)
+{
+  std::shared_lock users(fUsers);
+  const int timeout = ReadTimeout() > 0 ? ReadTimeout() : -1;
+  while (fInput.size() < oData.size()) {
+    if (Fill(timeout) == TWait::TimedOut)
+      throw EReadTimeout("Read timed out");
+  }
+  std::memcpy(oData.data(), fInput.data(), oData.size());
+  fInput.erase(0, oData.size());
+}
+
+std::vector<uint8_t> TTcpSocket::ReadBytes(size_t iCount)
+{
+  std::vector<uint8_t> data(iCount);
+  ReadBytes(std::span<uint8_t>(data));
+  return data;
+}
+
+std::string TTcpSocket::ReadLn()
+{
+  return ReadLn(ReadTimeout());
+}
+
+std::string TTcpSocket::ReadLn(int iTimeoutMs)
+{
+  std::shared_lock users(fUsers);
+  size_t searched = 0;
+  for (;;) {
+    const size_t end = fInput.find('\n', searched);
+    if (end != std::string::npos) {
+      const size_t length = end > 0 && fInput[end - 1] == '\r' ? end - 1 : end;
+      std::string line = fInput.substr(0, length);
+      fInput.erase(0, end + 1);
+      if (line.size() > MaxLineLength)
+        throw ESocketError("Max line length exceeded");
+      for (char& c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+          c = '?';
+      }
+      return line;
+    }
+    // Longer than a line may be (plus its CR): drop it rather than buffer without bound.
+    if (fInput.size() > MaxLineLength + 1) {
+      fInput.clear();
+      throw ESocketError("Max line length exceeded");
+    }
+    searched = fInput.size();
+    if (Fill(iTimeoutMs > 0 ? iTimeoutMs : -1) == TWait::TimedOut)
+      throw EReadTimeout("Read timed out");
+  }
+}
+
+bool TTcpSocket::WaitForData(int iTimeoutMs)
+{
+  std::shared_lock users(fUsers);
+  if (fInput.empty())
+    Fill(iTimeoutMs);
+  return !fInput.empty();
+}
+
+std::vector<uint8_t> TTcpSocket::ExtractInput()
+{
+  std::shared_lock users(fUsers);
+  std::vector<uint8_t> data(fInput.begin(), fInput.end());
+  fInput.clear();
+  return data;
+}
