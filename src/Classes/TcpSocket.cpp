@@ -296,6 +296,23 @@ void TTcpSocket::SendAll(const char* iData, size_t iSize)
   }
 }
 
+size_t TTcpSocket::TrySend(std::span<const uint8_t> iData)
+{
+  std::shared_lock users(fUsers);
+  const int fd = fFd.load();
+  if (fd < 0 || fLinkDown.load())
+    return 0;
+  ssize_t sent;
+  do
+    sent = ::send(fd, iData.data(), iData.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (sent < 0 && errno == EINTR);
+  if (sent >= 0)
+    return static_cast<size_t>(sent);
+  if (errno != EAGAIN && errno != EWOULDBLOCK)
+    fLinkDown.store(true);
+  return 0;
+}
+
 void TTcpSocket::Write(std::span<const uint8_t> iData)
 {
   SendAll(reinterpret_cast<const char*>(iData.data()), iData.size());

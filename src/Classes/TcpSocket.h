@@ -71,6 +71,9 @@ public:
   // Sends all bytes (blocking until the kernel took them, or the link ends).
   void Write(std::span<const uint8_t> iData);
   void Write(std::string_view iData);
+  // Sends what the kernel takes at once without waiting; returns how many bytes that was (0 when
+  // the link is down or its send buffer full).
+  size_t TrySend(std::span<const uint8_t> iData);
   // Sends the text in 7-bit ASCII followed by CR LF.
   void WriteLn(std::string_view iText);
 

@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include "Fixtures/FakeDevice.h"
+#include "Fixtures/HangingPort.h"
 
 namespace {
 
@@ -152,28 +148,15 @@ TEST(TcpSocket, DisconnectEndsABlockedReadAtOnce)
 
 TEST(TcpSocket, DisconnectEndsAConnectInProgress)
 {
-  // A listener whose backlog is full answers no further SYN, so a connect to it hangs.
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  const int port = ntohs(address.sin_port);
-  std::vector<std::unique_ptr<TTcpSocket>> fillers;
-  for (int i = 0; i < 3; ++i) {
-    fillers.push_back(std::make_unique<TTcpSocket>());
-    try {
-      fillers.back()->Connect("127.0.0.1", port, 300);
-    } catch (const ESocketError&) {
-    }
-  }
-
+  HangingPort hanging;
   TTcpSocket socket;
-  EXPECT_THROW(socket.Connect("127.0.0.1", port, 300), ESocketError);
-  const auto took = TimeToEndAfter([&] { EXPECT_ANY_THROW(socket.Connect("127.0.0.1", port, 30000)); },
+  try {
+    socket.Connect("127.0.0.1", hanging.Port(), 300);
+    FAIL() << "connected to a full backlog";
+  } catch (const ESocketError& e) {
+    EXPECT_STREQ(e.what(), "Connect timed out");
+  }
+  const auto took = TimeToEndAfter([&] { EXPECT_ANY_THROW(socket.Connect("127.0.0.1", hanging.Port(), 30000)); },
                                    [&] { socket.Disconnect(); });
   EXPECT_LT(took, 1000ms);
   // After a reset the socket connects again.
@@ -182,5 +165,4 @@ TEST(TcpSocket, DisconnectEndsAConnectInProgress)
   socket.Connect("127.0.0.1", device.Port(), 5000);
   device.Accept();
   EXPECT_TRUE(socket.Connected());
-  ::close(listener);
 }

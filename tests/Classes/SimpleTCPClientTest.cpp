@@ -1,0 +1,321 @@
+#include "Classes/SimpleTCPClient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "Classes/ThreadNames.h"
+#include "Fixtures/FakeDevice.h"
+#include "Fixtures/HangingPort.h"
+#include "Fixtures/TCPClientProbe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using State = TTCPConnectionState;
+
+constexpr TTCPClientTimings Quick{.ReconnectDelay = 50, .LinkCheckInterval = 20};
+
+template <class Client>
+void Aim(Client& iClient, const FakeDevice& iDevice)
+{
+  iClient.SetHost("127.0.0.1");
+  iClient.SetPort(iDevice.Port());
+}
+
+std::chrono::milliseconds TimeToSwitchOff(TBaseSimpleTCPClient& iClient)
+{
+  const auto start = std::chrono::steady_clock::now();
+  iClient.SetActive(false);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+}  // namespace
+
+TEST(SimpleTCPClient, RetriesARefusingHostAfterItsDelay)
+{
+  FakeDevice device;
+  device.Refuse();
+  TCPClientProbe probe;
+  TSimpleSyncTCPClient client(Quick);
+  probe.Attach(client);
+  Aim(client, device);
+  client.SetActive(true);
+
+  const std::string address = "127.0.0.1:" + std::to_string(device.Port());
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.CountLog("Unable to connect: Connection refused") >= 2; }));
+  client.SetActive(false);
+
+  const auto logs = probe.Logs();
+  ASSERT_GE(logs.size(), 4u);
+  EXPECT_EQ(logs[0], (TCPClientProbe::TLine{TTCPLogLevel::llInfo, "Connecting to " + address}));
+  EXPECT_EQ(logs[1], (TCPClientProbe::TLine{TTCPLogLevel::llError, "Unable to connect: Connection refused"}));
+  EXPECT_EQ(logs[2], logs[0]);
+  const auto states = probe.States();
+  ASSERT_GE(states.size(), 4u);
+  EXPECT_EQ(std::vector(states.begin(), states.begin() + 4),
+            (std::vector{State::csConnecting, State::csError, State::csConnecting, State::csError}));
+  EXPECT_EQ(states.back(), State::csDisabled);
+  EXPECT_EQ(client.State(), State::csDisabled);
+  EXPECT_EQ(probe.CountLog("Connection closed"), 0);
+}
+
+TEST(SimpleTCPClient, ReconnectsAtOnceAfterALostLink)
+{
+  FakeDevice device;
+  TCPClientProbe probe;
+  TSimpleSyncTCPClient client(Quick);
+  probe.Attach(client);
+  Aim(client, device);
+  client.SetActive(true);
+  device.Accept();
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 1; }));
+  EXPECT_EQ(client.State(), State::csConnected);
+  EXPECT_EQ(probe.CountLog("Connection to 127.0.0.1:" + std::to_string(device.Port()) + " established"), 1);
+
+  device.Close();
+  device.Accept();
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 2; }));
+  EXPECT_EQ(probe.Disconnects(), 1);
+  EXPECT_EQ(probe.CountLog("Connection lost"), 1);
+  EXPECT_EQ(probe.States(),
+            (std::vector{State::csConnecting, State::csConnected, State::csError, State::csConnecting,
+                         State::csConnected}));
+}
+
+TEST(SimpleTCPClient, SwitchingOffClosesTheLinkAndOnAgainReconnects)
+{
+  FakeDevice device;
+  TCPClientProbe probe;
+  TSimpleSyncTCPClient client(Quick);
+  probe.Attach(client);
+  Aim(client, device);
+  client.SetActive(true);
+  device.Accept();
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 1; }));
+
+  client.SetActive(false);
+  EXPECT_EQ(client.State(), State::csDisabled);
+  EXPECT_EQ(probe.Disconnects(), 1);
+  EXPECT_EQ(probe.Logs().back(), (TCPClientProbe::TLine{TTCPLogLevel::llError, "Connection closed"}));
+  EXPECT_EQ(probe.States().back(), State::csDisabled);
+  EXPECT_TRUE(device.WaitForPeerClose());
+
+  client.SetActive(true);
+  device.Accept();
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 2; }));
+}
+
+TEST(SimpleTCPClient, SwitchingOffIsPromptInEveryState)
+{
+  FakeDevice device;
+  TCPClientProbe probe;
+  TSimpleAsyncTCPClient client;  // the real pauses: 5 s before a retry, 1 s between link tests
+  probe.Attach(client);
+  client.OnReceive = [](TBaseSimpleTCPClient& iClient) { iClient.Connection().ReadLn(); };
+  client.SetReadTimeout(60000);
+  Aim(client, device);
+
+  // Connecting.
+  HangingPort hanging;
+  client.SetPort(hanging.Port());
+  client.SetActive(true);
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.CountLog("Connecting to", true) == 1; }));
+  EXPECT_LT(TimeToSwitchOff(client), 500ms);
+  EXPECT_EQ(probe.CountLog("Unable to connect", true), 0);
+  client.SetPort(device.Port());
+
+  // Waiting to retry.
+  device.Refuse();
+  client.SetActive(true);
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.CountLog("Unable to connect: Connection refused") == 1; }));
+  EXPECT_LT(TimeToSwitchOff(client), 500ms);
+
+  // Connected, the read thread blocked in a read.
+  device.Restart();
+  client.SetActive(true);
+  device.Accept();
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 1; }));
+  EXPECT_LT(TimeToSwitchOff(client), 500ms);
+  EXPECT_EQ(probe.CountLog("Read error", true), 0);
+}
+
+TEST(SimpleTCPClient, LockingALinkThatIsDownFailsAndLeavesTheLocksFree)
+{
+  TSimpleSyncTCPClient client;
+  try {
+    client.LockConnection();
+    FAIL() << "locked a link that is down";
+  } catch (const ENotConnected& e) {
+    EXPECT_STREQ(e.what(), "Not connected");
+  }
+  EXPECT_THROW(std::async(std::launch::async, [&] { client.LockedWriteLn("x"); }).get(), ENotConnected);
+}
+
+TEST(SimpleTCPClient, SynchronousExchangeUnderTheLock)
+{
+  FakeDevice device;
+  TCPClientProbe probe;
+  TSimpleSyncTCPClient client(Quick);
+  probe.Attach(client);
+  client.SetReadTimeout(200);
+  Aim(client, device);
+  client.SetActive(true);
+  device.Accept();
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 1; }));
+
+  client.LockedWriteLn("HELLO");
+  EXPECT_EQ(device.ReadLine(), "HELLO");
+
+  TTcpSocket& link = client.LockConnection();
+  link.WriteLn("GET");
+  EXPECT_EQ(device.ReadLine(), "GET");
+  device.Send("VALUE 1\r\n");
+  EXPECT_EQ(client.ReadLnWithTimeout(), "VALUE 1");
+  try {
+    client.ReadLnWithTimeout();
+    FAIL() << "read a line that was never sent";
+  } catch (const ESocketError& e) {
+    EXPECT_STREQ(e.what(), "Read timeout");
+  }
+  client.UnlockConnection();
+}
+
+TEST(SimpleTCPClient, AsynchronousClientReadsOnItsThreadsAndSendsWhatWaited)
+{
+  FakeDevice device;
+  std::promise<std::string> received;
+  TCPClientProbe probe;
+  TSimpleAsyncTCPClient client(Quick);
+  probe.Attach(client);
+  client.OnReceive = [&](TBaseSimpleTCPClient& iClient) {
+    const std::string line = iClient.Connection().ReadLn();
+    received.set_value(line + " on " + CurrentThreadName());
+  };
+  client.SetThreadNamePostfix("7 (Desk)");
+  Aim(client, device);
+
+  client.Write("written ");  // before any link: sent once one is up
+  client.Write(std::vector<uint8_t>{'e', 'a', 'r', 'l', 'y', '\n'});
+  client.SetActive(true);
+  device.Accept();
+  EXPECT_EQ(device.ReadLine(), "written early");
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 1; }));
+
+  device.Send("REPORT\n");
+  EXPECT_EQ(received.get_future().get(), "REPORT on ReadThread 7 (Desk)");
+  EXPECT_EQ(probe.ConnectThreadName(), "ConnectThread 7 (Desk)");
+  const auto names = ThreadNameTable();
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& i) { return i.second == "WriteThread 7 (Desk)"; }),
+            1);
+
+  // Writes from several threads all arrive, each one whole.
+  std::vector<std::thread> writers;
+  for (char c = 'a'; c < 'e'; ++c)
+    writers.emplace_back([&client, c] {
+      for (int i = 0; i < 100; ++i)
+        client.Write(std::string(9, c) + "\n");
+    });
+  for (auto& writer : writers)
+    writer.join();
+  std::map<std::string, int> lines;
+  for (int i = 0; i < 400; ++i)
+    ++lines[device.ReadLine()];
+  EXPECT_EQ(lines.size(), 4u);
+  for (const auto& [line, count] : lines)
+    EXPECT_EQ(count, 100) << line;
+}
+
+TEST(SimpleTCPClient, SocketErrorInTheReceiveHandlerIsLoggedAndDropsTheLink)
+{
+  FakeDevice device;
+  TCPClientProbe probe;
+  // Only the read thread can notice the failure: the connect thread tests the link once a minute.
+  TSimpleAsyncTCPClient client({.ReconnectDelay = 50, .LinkCheckInterval = 60000});
+  probe.Attach(client);
+  client.OnReceive = [](TBaseSimpleTCPClient& iClient) {
+    if (iClient.Connection().ReadLn() == "garbled")
+      throw ESocketError("Connection reset by peer");
+    throw std::runtime_error("not a socket error: reading goes on");
+  };
+  Aim(client, device);
+  client.SetActive(true);
+  device.Accept();
+  device.Send("fine\ngarbled\n");
+  device.Accept();
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 2; }));
+  EXPECT_EQ(probe.Disconnects(), 1);
+  const auto logs = probe.Logs();
+  const auto readError = std::find_if(logs.begin(), logs.end(), [](const auto& i) { return i.second.starts_with("Read"); });
+  ASSERT_NE(readError, logs.end());
+  EXPECT_EQ(*readError, (TCPClientProbe::TLine{TTCPLogLevel::llError, "Read error: Connection reset by peer"}));
+  EXPECT_EQ(readError[1], (TCPClientProbe::TLine{TTCPLogLevel::llError, "Connection lost"}));
+}
+
+TEST(SimpleTCPClient, AsynchronousClientWithoutReceiveHandlerReadsNothing)
+{
+  FakeDevice device;
+  TCPClientProbe probe;
+  TSimpleAsyncTCPClient client(Quick);
+  probe.Attach(client);
+  Aim(client, device);
+  client.SetActive(true);
+  device.Accept();
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.CountLog("OnReceive event is not set") == 1; }));
+  EXPECT_EQ(client.State(), State::csConnected);
+}
+
+TEST(SimpleTCPClient, BufferedClientHandsOnEveryChunk)
+{
+  FakeDevice device;
+  const std::string sent("\x00\xFE\x01\x80\r\n", 6);
+  std::string bytes, text;  // touched by the read thread only, until `received` is set
+  std::promise<void> received;
+  TSimpleBufferedAsyncTCPClient client(Quick);
+  client.OnData = [&](TBaseSimpleTCPClient&, const std::vector<uint8_t>& iData) {
+    bytes.append(iData.begin(), iData.end());
+  };
+  client.OnDataString = [&](TBaseSimpleTCPClient&, const std::string& iData) {
+    text += iData;
+    if (text.size() == sent.size())
+      received.set_value();
+  };
+  Aim(client, device);
+  client.SetActive(true);
+  device.Accept();
+  device.Send(sent);
+  ASSERT_EQ(received.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(text, sent);
+  EXPECT_EQ(bytes, sent);
+}
+
+TEST(SimpleTCPClient, WriteBufferIsBounded)
+{
+  TCPClientProbe probe;
+  TSimpleAsyncTCPClient client;
+  probe.Attach(client);
+  client.Write(std::vector<uint8_t>(TBaseSimpleAsyncTCPClient::MaxWriteBuffer - 1));
+  client.Write("x");
+  EXPECT_EQ(probe.Logs().size(), 0u);
+  client.Write("dropped");
+  client.Write("dropped too");
+  EXPECT_EQ(probe.Logs(),
+            (std::vector{TCPClientProbe::TLine{TTCPLogLevel::llWarning, "Write buffer full, 7 bytes dropped"}}));
+}
+
+TEST(SimpleTCPClient, FailureInTheNewConnectionHandlerKeepsTheLink)
+{
+  FakeDevice device;
+  TCPClientProbe probe;
+  TSimpleSyncTCPClient client(Quick);
+  probe.Attach(client);
+  client.OnNewConnection = [](TBaseSimpleTCPClient&) { throw std::runtime_error("login failed"); };
+  Aim(client, device);
+  client.SetActive(true);
+  device.Accept();
+  ASSERT_TRUE(probe.WaitUntil([&] { return probe.CountLog("DoAfterConnect: login failed") == 1; }));
+  EXPECT_EQ(client.State(), State::csConnected);
+}
