@@ -19,11 +19,18 @@ using State = TTCPConnectionState;
 
 constexpr TTCPClientTimings Quick{.ReconnectDelay = 50, .LinkCheckInterval = 20};
 
-template <class Client>
-void Aim(Client& iClient, const FakeDevice& iDevice)
+void Aim(TBaseSimpleTCPClient& iClient, const FakeDevice& iDevice)
 {
   iClient.SetHost("127.0.0.1");
   iClient.SetPort(iDevice.Port());
+}
+
+// Switches the client on and lets the device accept its link.
+void SwitchOnAndAccept(TBaseSimpleTCPClient& iClient, FakeDevice& iDevice)
+{
+  Aim(iClient, iDevice);
+  iClient.SetActive(true);
+  iDevice.Accept();
 }
 
 std::chrono::milliseconds TimeToSwitchOff(TBaseSimpleTCPClient& iClient)
@@ -69,9 +76,7 @@ TEST(SimpleTCPClient, ReconnectsAtOnceAfterALostLink)
   TCPClientProbe probe;
   TSimpleSyncTCPClient client(Quick);
   probe.Attach(client);
-  Aim(client, device);
-  client.SetActive(true);
-  device.Accept();
+  SwitchOnAndAccept(client, device);
   ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 1; }));
   EXPECT_EQ(client.State(), State::csConnected);
   EXPECT_EQ(probe.CountLog("Connection to 127.0.0.1:" + std::to_string(device.Port()) + " established"), 1);
@@ -92,9 +97,7 @@ TEST(SimpleTCPClient, SwitchingOffClosesTheLinkAndOnAgainReconnects)
   TCPClientProbe probe;
   TSimpleSyncTCPClient client(Quick);
   probe.Attach(client);
-  Aim(client, device);
-  client.SetActive(true);
-  device.Accept();
+  SwitchOnAndAccept(client, device);
   ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 1; }));
 
   client.SetActive(false);
@@ -162,9 +165,7 @@ TEST(SimpleTCPClient, SynchronousExchangeUnderTheLock)
   TSimpleSyncTCPClient client(Quick);
   probe.Attach(client);
   client.SetReadTimeout(200);
-  Aim(client, device);
-  client.SetActive(true);
-  device.Accept();
+  SwitchOnAndAccept(client, device);
   ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 1; }));
 
   client.LockedWriteLn("HELLO");
@@ -241,9 +242,7 @@ TEST(SimpleTCPClient, SocketErrorInTheReceiveHandlerIsLoggedAndDropsTheLink)
       throw ESocketError("Connection reset by peer");
     throw std::runtime_error("not a socket error: reading goes on");
   };
-  Aim(client, device);
-  client.SetActive(true);
-  device.Accept();
+  SwitchOnAndAccept(client, device);
   device.Send("fine\ngarbled\n");
   device.Accept();
   ASSERT_TRUE(probe.WaitUntil([&] { return probe.NewConnections() == 2; }));
@@ -261,9 +260,7 @@ TEST(SimpleTCPClient, AsynchronousClientWithoutReceiveHandlerReadsNothing)
   TCPClientProbe probe;
   TSimpleAsyncTCPClient client(Quick);
   probe.Attach(client);
-  Aim(client, device);
-  client.SetActive(true);
-  device.Accept();
+  SwitchOnAndAccept(client, device);
   ASSERT_TRUE(probe.WaitUntil([&] { return probe.CountLog("OnReceive event is not set") == 1; }));
   EXPECT_EQ(client.State(), State::csConnected);
 }
@@ -283,9 +280,7 @@ TEST(SimpleTCPClient, BufferedClientHandsOnEveryChunk)
     if (text.size() == sent.size())
       received.set_value();
   };
-  Aim(client, device);
-  client.SetActive(true);
-  device.Accept();
+  SwitchOnAndAccept(client, device);
   device.Send(sent);
   ASSERT_EQ(received.get_future().wait_for(10s), std::future_status::ready);
   EXPECT_EQ(text, sent);
@@ -313,9 +308,7 @@ TEST(SimpleTCPClient, FailureInTheNewConnectionHandlerKeepsTheLink)
   TSimpleSyncTCPClient client(Quick);
   probe.Attach(client);
   client.OnNewConnection = [](TBaseSimpleTCPClient&) { throw std::runtime_error("login failed"); };
-  Aim(client, device);
-  client.SetActive(true);
-  device.Accept();
+  SwitchOnAndAccept(client, device);
   ASSERT_TRUE(probe.WaitUntil([&] { return probe.CountLog("DoAfterConnect: login failed") == 1; }));
   EXPECT_EQ(client.State(), State::csConnected);
 }
