@@ -298,6 +298,8 @@ void TTcpSocket::SendAll(const char* iData, size_t iSize)
 
 size_t TTcpSocket::TrySend(std::span<const uint8_t> iData)
 {
+  if (fLinkDown.load())  // spares a closing link the lock
+    return 0;
   std::shared_lock users(fUsers);
   const int fd = fFd.load();
   if (fd < 0 || fLinkDown.load())
