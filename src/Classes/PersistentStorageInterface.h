@@ -58,8 +58,12 @@ public:
   IPersistentArrayPtr AsArray();
   IPersistentObjectPtr AsObject();
 
-  // The JSON text of the value. With iIndent lines end in CR LF and nesting is indented; with
-  // iEscape every character outside printable ASCII is written as a \u escape.
+  // The JSON text of the value. With iIndent lines end in CR LF, nesting is indented and a blank
+  // follows each colon; without it there is no whitespace. With iEscape the text is 7-bit ASCII:
+  // every character below 32 or above 127 becomes a short escape or \u with the lower-case hex
+  // UTF-16 code units (a byte that is not UTF-8 becomes \ufffd); without it only the quotation
+  // mark, the backslash and NUL are escaped. Numbers are written by FormatFloat, NaN and the
+  // infinities as null.
   std::string AsJSon(bool iIndent, bool iEscape) const;
   // Writes the indented, escaped JSON text (pure ASCII, no byte-order mark) into a file, replacing
   // it atomically; with iOwnerOnly the file is readable by the user only.
@@ -193,12 +197,13 @@ IPersistentBooleanPtr NewPersistentBoolean(bool iValue);
 IPersistentArrayPtr NewPersistentArray();
 IPersistentObjectPtr NewPersistentObject();
 
-// The value a JSON text (UTF-8) denotes, of whatever kind; text after the first complete value is
-// ignored. Fails with "Not a valid JSON object".
+// The value a JSON text (UTF-8, RFC 8259) denotes, of whatever kind; text after the first complete
+// value is ignored, of two members with the same name the last one wins, and nesting deeper than
+// 512 containers is refused. Fails with "Not a valid JSON object".
 IPersistentStoragePtr ParsePersistentJSON(std::string_view iText);
 // Rewinds the stream and parses its whole content: bytes FF FE at the start mean UTF-16
-// little-endian; otherwise valid UTF-8 is read as such and anything else one byte per character.
-// Fails with "Not a valid JSON value".
+// little-endian (a lone surrogate reads as U+FFFD); otherwise valid UTF-8 is read as such and
+// anything else one byte per character. Fails with "Not a valid JSON value".
 IPersistentStoragePtr LoadPersistentFromStream(std::istream& iStream);
 // As LoadPersistentFromStream; a file that cannot be opened fails with an error naming it.
 IPersistentStoragePtr LoadPersistentFromFile(const std::string& iFilename);
