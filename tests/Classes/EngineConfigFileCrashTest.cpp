@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +29,8 @@ int64_t GenerationIn(const std::string& iFilename)
 {
   if (!fs::exists(iFilename))
     return 0;
-  const IPersistentArrayPtr connections = LoadPersistentFromFile(iFilename)->AsObject()->GetValue("Connections")->AsArray();
+  const IPersistentArrayPtr connections =
+      LoadPersistentFromFile(iFilename)->AsObject()->GetValue("Connections")->AsArray();
   if (connections->GetCount() != cElementsPerSave)
     throw std::runtime_error("incomplete configuration");
   const int64_t generation = connections->GetItem(0)->AsObject()->FindInteger("Generation", -1);
@@ -71,13 +72,13 @@ TEST(EngineConfigFileCrash, AKillDuringASaveLeavesTheLastOrThePreviousConfigurat
   const std::string dataFolder = folder.Path().string() + "/";
   const std::string filename = dataFolder + "config.json";
   std::mt19937 random(20260307);
-  std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
 
   int64_t lastSaved = 0;
   for (int kill = 0; kill < 50; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
+    const auto forked = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -85,7 +86,15 @@ TEST(EngineConfigFileCrash, AKillDuringASaveLeavesTheLastOrThePreviousConfigurat
       SaveForever(dataFolder, pipeFds[1]);
     }
     ::close(pipeFds[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+
+    // Once the first save is done, the kill lands somewhere in the next one or two, however
+    // fast this build saves.
+    pollfd done{pipeFds[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&done, 1, 60000), 1) << "no save finished";
+    const auto firstSave = std::chrono::steady_clock::now() - forked;
+    const int64_t firstSaveMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(firstSave).count();
+    std::uniform_int_distribution<int64_t> delay(0, firstSaveMicroseconds);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -101,7 +110,6 @@ TEST(EngineConfigFileCrash, AKillDuringASaveLeavesTheLastOrThePreviousConfigurat
     EXPECT_TRUE(found == lastSaved || found == lastSaved + 1) << found << " after " << lastSaved;
     lastSaved = found;
   }
-  EXPECT_GT(lastSaved, 0);
   for (const auto& backup : fs::directory_iterator(dataFolder + "backup"))
     EXPECT_NO_THROW(GenerationIn(backup.path().string())) << backup.path();
 }
