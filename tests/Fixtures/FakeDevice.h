@@ -21,6 +21,9 @@
 //   device.Restart();                           // listens again on the same port
 //   EXPECT_TRUE(device.WaitForPeerClose());     // the client closed its end
 //   device.ConnectionCount();                   // links accepted so far
+//
+// To show that something was not sent (a dropped set request), let the code send something that is
+// sent right after it, and read that as the next bytes: no waiting on a quiet line.
 class FakeDevice {
 public:
   using Duration = std::chrono::milliseconds;
