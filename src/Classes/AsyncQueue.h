@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Classes/SimpleThread.h"
 #include "Classes/ThreadExceptionReport.h"
@@ -22,6 +23,7 @@ template <class T>
 class TAsyncQueue {
 public:
   using TProcessItemEvent = std::function<void(TAsyncQueue& Sender, const T& Item, bool& Processed)>;
+  using TBatchDoneEvent = std::function<void(TAsyncQueue& Sender)>;
 
   TAsyncQueue(bool iCreateSuspended, const std::string& iName)
     : fState(std::make_shared<TState>(*this)),
@@ -36,11 +38,31 @@ public:
 
   void Enqueue(T iItem)
   {
+    bool wake = false;
     {
       std::lock_guard lock(fState->Lock);
+      wake = NeedsSignal();
       fState->Items.push_back(std::move(iItem));
     }
-    fProcessThread.SignalEvent();
+    if (wake)
+      fProcessThread.SignalEvent();
+  }
+
+  // Appends every item of ioItems in order under one lock, and leaves ioItems empty.
+  void EnqueueAll(std::vector<T>& ioItems)
+  {
+    if (ioItems.empty())
+      return;
+    bool wake = false;
+    {
+      std::lock_guard lock(fState->Lock);
+      wake = NeedsSignal();
+      for (T& item : ioItems)
+        fState->Items.push_back(std::move(item));
+    }
+    ioItems.clear();
+    if (wake)
+      fProcessThread.SignalEvent();
   }
 
   void SetOnProcessItem(TProcessItemEvent iHandler)
@@ -48,6 +70,15 @@ public:
     auto handler = std::make_shared<const TProcessItemEvent>(std::move(iHandler));
     std::lock_guard lock(fState->Lock);
     fState->OnProcessItem = std::move(handler);
+  }
+
+  // Called on the consumer thread whenever it has handed on every item it took in one step, before
+  // it looks for more: the moment to pass on what the handler gathered.
+  void SetOnBatchDone(TBatchDoneEvent iHandler)
+  {
+    auto handler = std::make_shared<const TBatchDoneEvent>(std::move(iHandler));
+    std::lock_guard lock(fState->Lock);
+    fState->OnBatchDone = std::move(handler);
   }
 
   TSimpleThread& Thread() { return fProcessThread; }
@@ -64,7 +95,13 @@ private:
     std::mutex Lock;
     std::deque<T> Items;
     std::shared_ptr<const TProcessItemEvent> OnProcessItem;
+    std::shared_ptr<const TBatchDoneEvent> OnBatchDone;
+    bool Retrying = false;  // the consumer waits to offer a refused item again
   };
+
+  // Under the lock, before appending. A busy consumer takes new items together with those it was
+  // signalled for; only an empty queue or a retry wait needs a signal.
+  bool NeedsSignal() const { return fState->Items.empty() || fState->Retrying; }
 
   // The consumer takes everything queued in one step and works through that batch without the
   // lock; items enqueued meanwhile stay behind the batch, so the order is kept.
@@ -72,6 +109,7 @@ private:
   {
     std::deque<T> batch;
     std::shared_ptr<const TProcessItemEvent> handler;
+    std::shared_ptr<const TBatchDoneEvent> batchDone;
     while (!iThread.Terminated()) {
       if (batch.empty()) {
         // Signals sent for the items about to be taken are spent: they must not cut the next
@@ -81,6 +119,7 @@ private:
           std::lock_guard lock(iState.Lock);
           batch.swap(iState.Items);
           handler = iState.OnProcessItem;
+          batchDone = iState.OnBatchDone;
         }
         if (batch.empty()) {
           iThread.WaitForEvent(IdleWait);
@@ -90,11 +129,26 @@ private:
       bool processed = true;
       if (handler && *handler && !RunReportingExceptions([&] { (*handler)(iState.Owner, batch.front(), processed); }))
         processed = true;  // an item whose handler raised is dropped rather than offered for ever
-      if (processed)
+      if (processed) {
         batch.pop_front();
-      else
-        iThread.WaitForEvent(RetryWait);
+        if (batch.empty() && batchDone && *batchDone)
+          RunReportingExceptions([&] { (*batchDone)(iState.Owner); });
+      } else {
+        WaitToRetry(iState, iThread);
+      }
     }
+  }
+
+  // Every Enqueue signals during this wait, so that it ends the wait early.
+  static void WaitToRetry(TState& iState, TSimpleThread::TControl& iThread)
+  {
+    {
+      std::lock_guard lock(iState.Lock);
+      iState.Retrying = true;
+    }
+    iThread.WaitForEvent(RetryWait);
+    std::lock_guard lock(iState.Lock);
+    iState.Retrying = false;
   }
 
   std::shared_ptr<TState> fState;

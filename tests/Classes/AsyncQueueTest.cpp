@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,28 @@ TEST(AsyncQueue, ItemsOfSeveralProducersArriveOneAtATimeInEnqueueOrder)
   EXPECT_FALSE(outOfOrder);
   EXPECT_NE(consumer, std::this_thread::get_id());
   EXPECT_EQ(handled.Value(), Producers * ItemsEach);
+}
+
+TEST(AsyncQueue, ItemsEnqueuedTogetherAreHandedOnAsOneBatch)
+{
+  TestCounter batches;
+  std::vector<std::string> seen;
+  TAsyncQueue<std::string> queue(true, "DispatchThread");
+  queue.SetOnProcessItem([&](TAsyncQueue<std::string>&, const std::string& iItem, bool&) { seen.push_back(iItem); });
+  queue.SetOnBatchDone([&](TAsyncQueue<std::string>&) {
+    seen.push_back("done");
+    batches.Add();
+  });
+  std::vector<std::string> items{"b", "c"};
+  queue.Enqueue("a");
+  queue.EnqueueAll(items);
+  EXPECT_TRUE(items.empty());
+  queue.Thread().Start();
+  ASSERT_TRUE(batches.WaitFor(1));
+
+  queue.Enqueue("d");
+  ASSERT_TRUE(batches.WaitFor(2));
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "done", "d", "done"}));
 }
 
 TEST(AsyncQueue, IdleConsumerHandlesANewItemAtOnce)

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "Classes/AsyncQueue.h"
+#include "Classes/GUID.h"
+#include "Classes/SimpleMQ.h"
+
+// The in-process publish/subscribe hub. Publishing never waits: the message goes onto the dispatch
+// queue, and the bus's own thread, "DispatchThread", hands it to every registered receiver (or to
+// the one it is addressed to) in turn. Receivers register and unregister themselves (see
+// TSimpleMQReceiver) and must all be gone before the bus is freed.
+class TSimpleMQBus {
+public:
+  // Called on "DispatchThread" under the bus lock: it must return quickly (receivers only queue the
+  // message) and must not wait for a thread that might be adding or removing a receiver.
+  using TReceiveCallback = std::function<void(TSimpleMQBus& Sender, const ISimpleMQMessagePtr& iMessage)>;
+  // Called the same way whenever the dispatch thread has run out of messages for the moment, so that
+  // a receiver may gather the messages of a burst and hand them to its thread in one step.
+  using TBurstEndCallback = std::function<void()>;
+
+  TSimpleMQBus();
+  // Waits for the dispatch pass in progress; messages still queued are released undelivered.
+  ~TSimpleMQBus();
+  TSimpleMQBus(const TSimpleMQBus&) = delete;
+  TSimpleMQBus& operator=(const TSimpleMQBus&) = delete;
+
+  TGUID AddReceiver(TReceiveCallback iCallback, TBurstEndCallback iBurstEnd = {});
+  // Once this returns, the callback is not called again. An unknown handle is ignored.
+  void RemoveReceiver(const TGUID& iHandle);
+
+  void Publish(ISimpleMQMessagePtr iMessage);
+  void Publish(const TGUID& iSender, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
+  void SendTo(const TGUID& iSender, const TGUID& iReceiver, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
+
+  template <class T>
+  void PublishData(const TGUID& iSender, const T& iData)
+  {
+    Publish(std::make_shared<const TSimpleMQDataMessage<T>>(iSender, TGUID(), iData));
+  }
+
+private:
+  struct TRegistration {
+    TGUID Handle;
+    TReceiveCallback Callback;
+    TBurstEndCallback BurstEnd;
+  };
+
+  void DispatchMessage(const ISimpleMQMessagePtr& iMessage);
+  void EndBurst();
+
+  std::mutex fLock;  // the receiver table; held for a whole dispatch pass
+  std::vector<TRegistration> fReceivers;
+  TAsyncQueue<ISimpleMQMessagePtr> fDispatchQueue;  // last: its thread ends before the table goes
+};
