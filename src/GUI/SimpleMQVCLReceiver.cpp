@@ -1,0 +1,96 @@
+#include "GUI/SimpleMQVCLReceiver.h"
+
+#include <QCoreApplication>
+
+#include <deque>
+#include <mutex>
+
+class TSimpleMQVCLReceiver::TPendingMessages : public std::enable_shared_from_this<TPendingMessages> {
+public:
+  explicit TPendingMessages(std::function<void(const ISimpleMQMessagePtr&)> iDispatch)
+      : fDispatch(std::move(iDispatch))
+  {
+  }
+
+  // On the dispatch thread.
+  void Append(std::vector<ISimpleMQMessagePtr>& ioMessages)
+  {
+    bool wake = false;
+    {
+      std::lock_guard lock(fLock);
+      if (!fClosed) {
+        for (ISimpleMQMessagePtr& message : ioMessages)
+          fMessages.push_back(std::move(message));
+        wake = !std::exchange(fWakePosted, true);
+      }
+    }
+    ioMessages.clear();
+    if (wake)
+      PostWake();
+  }
+
+  // On the GUI thread: hands the messages queued so far to the handlers, one at a time and outside
+  // the lock, so a handler may publish or open a modal dialog (whose event loop may run a nested
+  // drain that simply continues with the next message).
+  void Drain()
+  {
+    size_t budget;
+    {
+      std::lock_guard lock(fLock);
+      fWakePosted = false;
+      budget = fMessages.size();
+    }
+    for (; budget > 0; --budget) {
+      ISimpleMQMessagePtr message;
+      {
+        std::lock_guard lock(fLock);
+        if (fClosed || fMessages.empty())
+          return;
+        message = std::move(fMessages.front());
+        fMessages.pop_front();
+      }
+      fDispatch(message);
+    }
+    bool wake = false;
+    {
+      std::lock_guard lock(fLock);
+      wake = !fClosed && !fMessages.empty() && !std::exchange(fWakePosted, true);
+    }
+    if (wake)
+      PostWake();
+  }
+
+  // On the GUI thread, once the receiver has unregistered.
+  void Close()
+  {
+    std::deque<ISimpleMQMessagePtr> dropped;
+    std::lock_guard lock(fLock);
+    fClosed = true;
+    dropped.swap(fMessages);
+  }
+
+private:
+  void PostWake()
+  {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [self = shared_from_this()] { self->Drain(); }, Qt::QueuedConnection);
+  }
+
+  const std::function<void(const ISimpleMQMessagePtr&)> fDispatch;  // does nothing once the receiver is gone
+  std::mutex fLock;
+  std::deque<ISimpleMQMessagePtr> fMessages;
+  bool fWakePosted = false;  // a wake-up is on its way to the GUI thread
+  bool fClosed = false;
+};
+
+TSimpleMQVCLReceiver::TSimpleMQVCLReceiver(TSimpleMQBus& iBus)
+    : TSimpleMQReceiver(iBus), fPendingMessages(std::make_shared<TPendingMessages>(DispatchToHandlers()))
+{
+  Register([pending = fPendingMessages](std::vector<ISimpleMQMessagePtr>& ioMessages) { pending->Append(ioMessages); });
+}
+
+TSimpleMQVCLReceiver::~TSimpleMQVCLReceiver()
+{
+  Unregister();
+  fPendingMessages->Close();
+}
