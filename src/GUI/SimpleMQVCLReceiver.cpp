@@ -86,7 +86,11 @@ private:
 TSimpleMQVCLReceiver::TSimpleMQVCLReceiver(TSimpleMQBus& iBus)
     : TSimpleMQReceiver(iBus), fPendingMessages(std::make_shared<TPendingMessages>(DispatchToHandlers()))
 {
-  Register([pending = fPendingMessages](std::vector<ISimpleMQMessagePtr>& ioMessages) { pending->Append(ioMessages); });
+  // A plain pointer: the forward is never called after Unregister, and a counted one would close a
+  // cycle through the handler dispatch that the pending messages hold.
+  Register([pending = fPendingMessages.get()](std::vector<ISimpleMQMessagePtr>& ioMessages) {
+    pending->Append(ioMessages);
+  });
 }
 
 TSimpleMQVCLReceiver::~TSimpleMQVCLReceiver()
