@@ -1,17 +1,14 @@
 #include "GUI/ComboBoxEditLink.h"
 
+#include "GUI/TextLines.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 
 TComboBoxEditLink::TComboBoxEditLink(const QString& iItemsText, QObject* iParent)
-    : QStyledItemDelegate(iParent), fItems(iItemsText.split(QLatin1Char('\n')))
+    : QStyledItemDelegate(iParent), fItems(LinesOf(iItemsText))
 {
-  for (QString& item : fItems)
-    if (item.endsWith(QLatin1Char('\r')))
-      item.chop(1);
-  if (!fItems.isEmpty() && fItems.last().isEmpty())
-    fItems.removeLast();
 }
 
 QWidget* TComboBoxEditLink::createEditor(QWidget* iParent, const QStyleOptionViewItem& /*iOption*/,

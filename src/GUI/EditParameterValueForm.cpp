@@ -2,6 +2,7 @@
 
 #include "GUI/DialogButtons.h"
 #include "GUI/SelectSingleItemForm.h"
+#include "GUI/TextLines.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,16 +20,7 @@ namespace {
 
 QString ToQString(const std::string& iText) { return QString::fromStdString(iText); }
 
-QStringList LinesOf(const std::string& iText)
-{
-  QStringList lines = ToQString(iText).split(QLatin1Char('\n'));
-  for (QString& line : lines)
-    if (line.endsWith(QLatin1Char('\r')))
-      line.chop(1);
-  if (!lines.isEmpty() && lines.last().isEmpty())
-    lines.removeLast();
-  return lines;
-}
+QStringList LinesOf(const std::string& iText) { return LinesOf(ToQString(iText)); }
 
 QString NamePart(const QString& iLine) { return iLine.section(QLatin1Char('='), 0, 0); }
 
