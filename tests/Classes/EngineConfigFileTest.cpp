@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Classes/ReadFile.h"
+#include "Classes/ConfigFileHelpers.h"
 #include "FailureOf.h"
 #include "TempFolder.h"
 
@@ -19,26 +19,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-void WriteText(const fs::path& iPath, const std::string& iText)
-{
-  std::ofstream(iPath, std::ios::binary) << iText;
-}
-
-IPersistentObjectPtr ReadJSON(const fs::path& iPath)
-{
-  return LoadPersistentFromFile(iPath.string())->AsObject();
-}
-
-// The "ID" of every element of the file's "Connections", in file order.
-std::vector<std::string> SavedIDs(const fs::path& iPath)
-{
-  std::vector<std::string> ids;
-  const IPersistentArrayPtr connections = ReadJSON(iPath)->GetValue("Connections")->AsArray();
-  for (int i = 0; i < connections->GetCount(); ++i)
-    ids.push_back(connections->GetItem(i)->AsObject()->FindString("ID", "?"));
-  return ids;
-}
 
 IPersistentObjectPtr Connection(const std::string& iID)
 {
