@@ -29,9 +29,9 @@ public:
       PostWake();
   }
 
-  // On the GUI thread: hands the messages queued so far to the handlers, one at a time and outside
-  // the lock, so a handler may publish or open a modal dialog (whose event loop may run a nested
-  // drain that simply continues with the next message).
+  // On the GUI thread: hands the messages queued when it began to the handlers, one at a time and
+  // outside the lock, so a handler may publish or open a modal dialog (whose event loop runs a
+  // nested drain that simply continues with the next message).
   void Drain()
   {
     size_t budget;
@@ -42,22 +42,21 @@ public:
     }
     for (; budget > 0; --budget) {
       ISimpleMQMessagePtr message;
+      bool wake = false;
       {
         std::lock_guard lock(fLock);
         if (fClosed || fMessages.empty())
           return;
         message = std::move(fMessages.front());
         fMessages.pop_front();
+        // Whatever stays queued gets a wake-up of its own: it serves the messages beyond this
+        // drain's share, and a modal dialog a handler opens runs the next messages meanwhile.
+        wake = !fMessages.empty() && !std::exchange(fWakePosted, true);
       }
+      if (wake)
+        PostWake();
       fDispatch(message);
     }
-    bool wake = false;
-    {
-      std::lock_guard lock(fLock);
-      wake = !fClosed && !fMessages.empty() && !std::exchange(fWakePosted, true);
-    }
-    if (wake)
-      PostWake();
   }
 
   // On the GUI thread, once the receiver has unregistered.

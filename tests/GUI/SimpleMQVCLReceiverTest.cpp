@@ -108,6 +108,32 @@ TEST_F(SimpleMQVCLReceiverTest, MessagesAreHandledWhileAModalDialogRuns)
   EXPECT_TRUE(handledWhileOpen);
 }
 
+TEST_F(SimpleMQVCLReceiverTest, AHandlerThatOpensADialogLetsTheNextMessagesRunInOrder)
+{
+  TSimpleMQVCLReceiver receiver(fBus);
+  TWitness witness(fBus);
+  TSimpleMQThreadReceiver sender(fBus);
+  std::vector<int> handled;
+  receiver.SubscribeData<int>([&](TSimpleMQReceiver&, const int& iValue) {
+    handled.push_back(iValue);
+    if (iValue != 0)
+      return;
+    QDialog dialog;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (handled.size() == 10)
+        dialog.accept();
+    });
+    closer.start(5);
+    QTimer::singleShot(WaitMs, &dialog, &QDialog::reject);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+  });
+  PublishFromThread(sender, 10);
+  ASSERT_TRUE(witness.WaitFor(10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return handled.size() == 10 && !QApplication::activeModalWidget(); }, WaitMs));
+  EXPECT_EQ(handled, std::vector<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
 TEST_F(SimpleMQVCLReceiverTest, FreeingDropsQueuedMessagesWithoutCallingHandlers)
 {
   auto receiver = std::make_unique<TSimpleMQVCLReceiver>(fBus);
@@ -142,10 +168,8 @@ TEST_F(SimpleMQVCLReceiverTest, AHandlerMayFreeItsReceiver)
   EXPECT_EQ(receiver, nullptr);
 }
 
-TEST_F(SimpleMQVCLReceiverTest, AFloodLetsTheEventLoopRunBetweenBatches)
+TEST_F(SimpleMQVCLReceiverTest, MessagesArrivingDuringADrainFollowTheBatchInOrder)
 {
-  // A message that arrives while a batch is handled waits for a wake-up of its own, behind an event
-  // posted before it: the event loop gets control back between batches.
   TSimpleMQVCLReceiver receiver(fBus);
   TWitness witness(fBus);
   TSimpleMQThreadReceiver sender(fBus);
@@ -153,15 +177,14 @@ TEST_F(SimpleMQVCLReceiverTest, AFloodLetsTheEventLoopRunBetweenBatches)
   receiver.SubscribeData<int>([&](TSimpleMQReceiver&, const int& iValue) {
     handled.push_back(iValue);
     if (iValue == 0) {
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { handled.push_back(-1); }, Qt::QueuedConnection);
       sender.PublishData(1000);
       ASSERT_TRUE(witness.WaitFor(101));
     }
   });
   PublishFromThread(sender, 100);
   ASSERT_TRUE(witness.WaitFor(100));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return handled.size() == 102; }, WaitMs));
-  EXPECT_EQ(handled[99], 99);
-  EXPECT_EQ(handled[100], -1);
-  EXPECT_EQ(handled[101], 1000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return handled.size() == 101; }, WaitMs));
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(handled[size_t(i)], i);
+  EXPECT_EQ(handled[100], 1000);
 }

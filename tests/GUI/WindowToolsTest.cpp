@@ -1,11 +1,14 @@
 #include "GUI/WindowTools.h"
 
+#include "ModalDialog.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QTest>
@@ -92,4 +95,20 @@ TEST(WindowToolsTest, FormPlacementMakesARoundTrip)
   LoadFormPlacement(ini, "MainForm", form, false);
   EXPECT_EQ(form.geometry(), before);
   EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+}
+
+TEST(WindowToolsTest, ConfirmYesNoAsksWithNoAsTheDefault)
+{
+  for (const bool defaultYes : {false, true}) {
+    WhenModalDialogShows([&](QDialog& iDialog) {
+      auto& box = dynamic_cast<QMessageBox&>(iDialog);
+      EXPECT_EQ(box.windowTitle(), "Confirmation");
+      EXPECT_EQ(box.text(), "Really close application?");
+      EXPECT_EQ(box.icon(), QMessageBox::Question);
+      EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+      EXPECT_EQ(box.defaultButton(), box.button(defaultYes ? QMessageBox::Yes : QMessageBox::No));
+      box.defaultButton()->click();
+    });
+    EXPECT_EQ(ConfirmYesNo("Really close application?", defaultYes), defaultYes);
+  }
 }
