@@ -1,0 +1,269 @@
+#include "Classes/ParameterCache.h"
+
+#include "Classes/SimpleMQBus.h"
+#include "Classes/Tools.h"
+#include "TestCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using enum TParameterFlag;
+
+TParameterState StateOf(TParameterValue iValue, int64_t iUpdateSeq)
+{
+  TParameterState state;
+  state.CurrentValue = std::move(iValue);
+  state.ValueKnown = true;
+  state.StateUpdated = Now();
+  state.UpdateSeq = iUpdateSeq;
+  return state;
+}
+
+TParameterInfo StaticInfo(std::string iID, std::string iCaption)
+{
+  return TParameterInfo(std::move(iID), std::move(iCaption), "", TParameterValueDefinition::NewInteger(),
+                        {tsCanRead});
+}
+
+std::vector<std::string> IDsOf(const std::vector<TParameterCacheItem>& iItems)
+{
+  std::vector<std::string> ids;
+  for (const auto& item : iItems)
+    ids.push_back(item.Info.ID);
+  return ids;
+}
+
+class ParameterCache : public testing::Test {
+protected:
+  TSimpleMQBus fBus;
+  TParameterCache fCache{fBus};
+
+  void Report(std::string iConnection, std::string iParameter, TParameterValue iValue, int64_t iUpdateSeq)
+  {
+    fCache.UpdateParameterState(
+        TParameterStateChangeMessage(std::move(iConnection), std::move(iParameter), StateOf(std::move(iValue), iUpdateSeq)));
+  }
+};
+
+}  // namespace
+
+TEST_F(ParameterCache, AStateOfAnUndeclaredParameterCreatesADynamicEntry)
+{
+  Report("Desk", "fader/1", 0.5, 1);
+
+  TParameterCacheItem item;
+  ASSERT_TRUE(fCache.TryGetParameterCacheItem("Desk", "fader/1", item));
+  EXPECT_EQ(item.Info.ID, "fader/1");
+  EXPECT_EQ(item.Info.Caption, "");
+  EXPECT_EQ(item.Info.ValueDefinition.ValueType, TParameterValueType::pvtFloat);
+  EXPECT_EQ(item.Info.Flags, TParameterFlags({tsCanRead, tsCanWrite}));
+  EXPECT_TRUE(item.IsDynamic);
+  EXPECT_TRUE(item.State.ValueKnown);
+  EXPECT_TRUE(item.State.CurrentValue.Equals(0.5));
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("Desk/fader/1", "default"), "");
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("Desk/fader/2", "default"), "default");
+  EXPECT_EQ(fCache.GetConnections(), std::vector<std::string>{"Desk"});
+}
+
+TEST_F(ParameterCache, ReadersGetCopiesInNaturalOrder)
+{
+  for (const char* id : {"in10/level", "in2/level", "In1/level", "in1/level"})
+    Report("Desk", id, 1, 1);
+
+  EXPECT_EQ(IDsOf(fCache.GetParameterCache("Desk")),
+            (std::vector<std::string>{"In1/level", "in1/level", "in2/level", "in10/level"}));
+  const auto infos = fCache.GetParametersOfConnection("Desk");
+  ASSERT_EQ(infos.size(), 4u);
+  EXPECT_EQ(infos[3].ID, "in10/level");
+  EXPECT_TRUE(fCache.GetParameterCache("desk").empty()) << "connection IDs are exact";
+  EXPECT_TRUE(fCache.GetParametersOfConnection("Other").empty());
+}
+
+TEST_F(ParameterCache, AnOlderStateNeverOverwritesANewerOne)
+{
+  Report("Desk", "on/1", true, 5);
+  Report("Desk", "on/1", false, 4);  // overtaken on its way
+  TParameterState state;
+  ASSERT_TRUE(fCache.TryGetParameterState("Desk", "on/1", state));
+  EXPECT_TRUE(state.CurrentValue.Equals(true));
+  EXPECT_EQ(state.UpdateSeq, 5);
+
+  Report("Desk", "on/1", false, 6);
+  ASSERT_TRUE(fCache.TryGetParameterState("Desk", "on/1", state));
+  EXPECT_TRUE(state.CurrentValue.Equals(false));
+}
+
+TEST_F(ParameterCache, ADeclarationKeepsTheStateAndReplacesTheDescription)
+{
+  fCache.SetStaticParameters("Desk", {StaticInfo("gain", "Gain")});
+  Report("Desk", "gain", 3, 1);
+  const TParameterInfo declared("gain", "Input gain", "dB", TParameterValueDefinition::NewIntegerWithRange(-10, 10),
+                                {tsCanRead, tsCanWrite});
+  fCache.DeclareDynamicParameter("Desk", declared);
+
+  TParameterCacheItem item;
+  ASSERT_TRUE(fCache.TryGetParameterCacheItem("Desk", "gain", item));
+  EXPECT_EQ(item.Info.Caption, "Input gain");
+  EXPECT_TRUE(item.Info.ValueDefinition.IntegerRangeSet);
+  EXPECT_TRUE(item.State.CurrentValue.Equals(3));
+  EXPECT_FALSE(item.IsDynamic) << "a declaration does not turn a static entry dynamic";
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("Desk/gain", ""), "Input gain (dB)");
+
+  fCache.DeclareDynamicParameter("Desk", TParameterInfo("new", "New", "", TParameterValueDefinition::NewBoolean(), {}));
+  ASSERT_TRUE(fCache.TryGetParameterCacheItem("Desk", "new", item));
+  EXPECT_TRUE(item.IsDynamic);
+  EXPECT_FALSE(item.State.ValueKnown);
+  EXPECT_EQ(item.State.CurrentValue.ValueType, TParameterValueType::pvtBoolean);
+}
+
+TEST_F(ParameterCache, StaticListsSweepOnlyTheRunTimeEntriesTheyDoNotName)
+{
+  fCache.SetStaticParameters("Desk", {StaticInfo("A", "A")});
+  Report("Desk", "A", 1, 1);
+  Report("Desk", "B", 2, 2);
+  Report("Desk", "C", 3, 3);
+
+  auto listedC = StaticInfo("C", "Channel C");
+  listedC.ValueDefinition = TParameterValueDefinition::NewFloat();
+  fCache.SetStaticParameters("Desk", {listedC, StaticInfo("D", "D")});
+
+  const auto items = fCache.GetParameterCache("Desk");
+  ASSERT_EQ(IDsOf(items), (std::vector<std::string>{"A", "C", "D"}));
+  EXPECT_EQ(items[0].Info.Caption, "A");
+  EXPECT_TRUE(items[0].State.CurrentValue.Equals(1));
+  EXPECT_EQ(items[1].Info.Caption, "Channel C");
+  EXPECT_TRUE(items[1].IsDynamic) << "an existing entry keeps its origin";
+  EXPECT_TRUE(items[1].State.ValueKnown);
+  // The stored value takes the definition's type; its content fields stay.
+  EXPECT_EQ(items[1].State.CurrentValue.ValueType, TParameterValueType::pvtFloat);
+  EXPECT_EQ(items[1].State.CurrentValue.IntegerValue, 3);
+  EXPECT_FALSE(items[2].State.ValueKnown);
+  EXPECT_EQ(items[2].State.CurrentValue.ValueType, TParameterValueType::pvtInteger);
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("Desk/B", "default"), "") << "captions outlive their entries";
+}
+
+TEST_F(ParameterCache, CaptionsOutliveARemovedConnection)
+{
+  fCache.SetStaticParameters("Desk", {StaticInfo("gain", "Gain")});
+  Report("Desk", "gain", 3, 1);
+  fCache.RemoveConnection("Desk");
+  fCache.RemoveConnection("Unknown");
+
+  TParameterState state;
+  EXPECT_FALSE(fCache.TryGetParameterState("Desk", "gain", state));
+  EXPECT_FALSE(state.ValueKnown);
+  TParameterCacheItem item;
+  EXPECT_FALSE(fCache.TryGetParameterCacheItem("Desk", "gain", item));
+  EXPECT_EQ(item.Info.ID, "");
+  EXPECT_TRUE(fCache.GetConnections().empty());
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("Desk/gain", "default"), "Gain");
+
+  Report("Desk", "gain", 4, 2);  // back as an undeclared parameter: its caption is empty again
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("Desk/gain", "default"), "");
+}
+
+TEST_F(ParameterCache, APathIsCaptionedByTheEntrySetLastWhenConnectionIDsHoldSlashes)
+{
+  // "a" + "b/c" and "a/b" + "c" read as the same path.
+  fCache.SetStaticParameters("a", {StaticInfo("b/c", "First")});
+  fCache.SetStaticParameters("a/b", {StaticInfo("c", "Second")});
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("a/b/c", ""), "Second");
+  fCache.SetStaticParameters("a", {StaticInfo("b/c", "Third")});
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("a/b/c", ""), "Third");
+  fCache.RemoveConnection("a");
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("a/b/c", ""), "Third");
+  fCache.DeclareDynamicParameter("a/b", StaticInfo("c", "Fourth"));
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("a/b/c", ""), "Fourth");
+}
+
+namespace {
+
+// Polls until iCondition holds; a generous time-out makes a fault fail instead of hang.
+template <class Condition>
+bool WaitUntil(Condition iCondition)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!iCondition()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(ParameterCacheOnTheBus, StoresPublishedStatesAndAnnouncesEveryDeclaration)
+{
+  TSimpleMQBus bus;
+  TParameterCache cache(bus);
+  TSimpleMQThreadReceiver window(bus);  // a connection's and a status window's endpoint
+  TestCounter declarations;
+  std::vector<std::string> declaredCaptions;  // written on the window's thread only
+  window.SubscribeData<TDeclareParameterMessage>([&](TSimpleMQReceiver&, const TDeclareParameterMessage& iMessage) {
+    // A window's handler reads the cache: the declaration is published outside its lock.
+    declaredCaptions.push_back(cache.GetCaptionOfParameterPath(iMessage.Connection + "/" + iMessage.Info.ID, "?"));
+    declarations.Add();
+  });
+
+  window.PublishData(TParameterStateChangeMessage("Desk", "fader/1", StateOf(0.5, 1)));
+  TParameterState state;
+  ASSERT_TRUE(WaitUntil([&] { return cache.TryGetParameterState("Desk", "fader/1", state); }));
+  EXPECT_TRUE(state.CurrentValue.Equals(0.5));
+
+  const TParameterInfo fader("fader/1", "Fader", "", TParameterValueDefinition::NewFloat(), {tsCanRead, tsCanWrite});
+  cache.DeclareDynamicParameter("Desk", fader);
+  cache.DeclareDynamicParameter("Desk", fader);  // already there: announced again
+  ASSERT_TRUE(declarations.WaitFor(2));
+  EXPECT_EQ(declaredCaptions, (std::vector<std::string>{"Fader", "Fader"}));
+  ASSERT_TRUE(cache.TryGetParameterState("Desk", "fader/1", state));
+  EXPECT_TRUE(state.CurrentValue.Equals(0.5)) << "the declaration keeps the state";
+}
+
+TEST(ParameterCacheOnTheBus, ReadersAndWritersRaceSafely)
+{
+  TSimpleMQBus bus;
+  TParameterCache cache(bus);
+  TSimpleMQThreadReceiver connection(bus);
+  constexpr int Rounds = 300;
+
+  std::thread publisher([&] {
+    for (int round = 1; round <= Rounds; ++round)
+      for (int p = 0; p < 8; ++p)
+        connection.PublishData(TParameterStateChangeMessage("Desk", "in" + std::to_string(p), StateOf(round, round)));
+  });
+  std::thread engine([&] {
+    for (int round = 0; round < Rounds; ++round) {
+      if (round % 50 == 0)
+        cache.RemoveConnection("Desk");
+      cache.SetStaticParameters("Desk", {StaticInfo("in0", "Input 0"), StaticInfo("in1", "Input 1")});
+      cache.DeclareDynamicParameter("Desk", StaticInfo("in" + std::to_string(round % 8), "Declared"));
+    }
+  });
+  bool sorted = true;
+  for (int round = 0; round < Rounds; ++round) {
+    const auto items = cache.GetParameterCache("Desk");
+    sorted = sorted && std::is_sorted(items.begin(), items.end(), [](const auto& a, const auto& b) {
+               return LessNatural(a.Info.ID, b.Info.ID);
+             });
+    cache.GetCaptionOfParameterPath("Desk/in3", "");
+    TParameterCacheItem item;
+    cache.TryGetParameterCacheItem("Desk", "in1", item);
+    cache.GetConnections();
+  }
+  publisher.join();
+  engine.join();
+  EXPECT_TRUE(sorted);
+
+  // Still in working order: a state published now is stored, and the earlier ones still under way
+  // cannot turn it back.
+  connection.PublishData(TParameterStateChangeMessage("Desk", "in7", StateOf(-1, Rounds + 1)));
+  TParameterState state;
+  EXPECT_TRUE(WaitUntil([&] { return cache.TryGetParameterState("Desk", "in7", state) && state.UpdateSeq == Rounds + 1; }));
+  EXPECT_TRUE(state.CurrentValue.Equals(-1));
+}
