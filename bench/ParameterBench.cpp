@@ -1,0 +1,218 @@
+// The parameter cache: how fast it stores the states published on the bus, how long a sorted
+// snapshot of one connection takes, and what one cached parameter costs in memory. Each figure
+// stands beside a baseline measured in the same run.
+
+#include "Classes/Format.h"
+#include "Classes/ParameterCache.h"
+#include "Classes/SimpleMQBus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int ConnectionCount = 100;
+constexpr int ParametersPerConnection = 1000;
+constexpr int SnapshotParameters = 10000;
+
+std::string ConnectionID(int iIndex)
+{
+  return Format("Console %.3d", iIndex);
+}
+
+// A typical parameter path of 20 characters.
+std::string ParameterID(int iIndex)
+{
+  return Format("channel/%.5d/levels", iIndex);
+}
+
+TParameterState IntegerState(int64_t iValue, int64_t iUpdateSeq)
+{
+  TParameterState state;
+  state.CurrentValue = iValue;
+  state.ValueKnown = true;
+  state.StateUpdated = Now();
+  state.UpdateSeq = iUpdateSeq;
+  return state;
+}
+
+size_t HeapInUse()
+{
+  malloc_trim(0);
+  return mallinfo2().uordblks;
+}
+
+std::vector<TParameterStateChangeMessage> StateMessages()
+{
+  std::vector<TParameterStateChangeMessage> messages;
+  messages.reserve(ConnectionCount * ParametersPerConnection);
+  for (int p = 0; p < ParametersPerConnection; ++p)
+    for (int c = 0; c < ConnectionCount; ++c)
+      messages.emplace_back(ConnectionID(c), ParameterID(p), IntegerState(p, 0));
+  return messages;
+}
+
+// Publishes every message once with fresh sequence numbers (so that each one is stored) and
+// returns the sequence number of the last.
+int64_t PublishRound(TSimpleMQReceiver& ioPublisher, std::vector<TParameterStateChangeMessage>& ioMessages,
+                     int64_t& ioSequence)
+{
+  for (auto& message : ioMessages) {
+    message.State.UpdateSeq = ++ioSequence;
+    ioPublisher.PublishData(message);
+  }
+  return ioSequence;
+}
+
+// (a) State messages published on the bus and stored by the cache: 100,000 parameters over 100
+// connections, each updated once per round.
+void BM_ParameterCacheStoresPublishedStates(benchmark::State& state)
+{
+  TSimpleMQBus bus;
+  TParameterCache cache(bus);
+  TSimpleMQThreadReceiver publisher(bus);
+  auto messages = StateMessages();
+  const auto& last = messages.back();
+  int64_t sequence = 0;
+  const auto publishAndWait = [&] {
+    const int64_t lastSequence = PublishRound(publisher, messages, sequence);
+    TParameterState stored;
+    while (!cache.TryGetParameterState(last.Connection, last.Parameter, stored) || stored.UpdateSeq != lastSequence)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  };
+  publishAndWait();  // creates the entries
+  for (auto _ : state)
+    publishAndWait();
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(messages.size()));
+}
+BENCHMARK(BM_ParameterCacheStoresPublishedStates)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cache's own part of (a): the same rounds handed to the cache directly, without the bus.
+void BM_ParameterCacheStoresStatesDirectly(benchmark::State& state)
+{
+  TSimpleMQBus bus;
+  TParameterCache cache(bus);
+  auto messages = StateMessages();
+  int64_t sequence = 0;
+  for (auto _ : state)
+    for (auto& message : messages) {
+      message.State.UpdateSeq = ++sequence;
+      cache.UpdateParameterState(message);
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(messages.size()));
+}
+BENCHMARK(BM_ParameterCacheStoresStatesDirectly)->Unit(benchmark::kMillisecond);
+
+// Baseline for (a): the same messages through the bus to a threaded receiver that only counts them.
+void BM_ParameterBusOnlyBaseline(benchmark::State& state)
+{
+  TSimpleMQBus bus;
+  std::atomic<int64_t> received = 0;
+  TSimpleMQThreadReceiver counter(bus);
+  counter.SubscribeData<TParameterStateChangeMessage>(
+      [&](TSimpleMQReceiver&, const TParameterStateChangeMessage&) { received.fetch_add(1, std::memory_order_release); });
+  TSimpleMQThreadReceiver publisher(bus);
+  auto messages = StateMessages();
+  int64_t sequence = 0;
+  for (auto _ : state) {
+    PublishRound(publisher, messages, sequence);
+    while (received.load(std::memory_order_acquire) != sequence)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(messages.size()));
+}
+BENCHMARK(BM_ParameterBusOnlyBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// (b) A sorted snapshot of one connection with 10,000 parameters.
+void BM_ParameterCacheSortedSnapshot(benchmark::State& state)
+{
+  TSimpleMQBus bus;
+  TParameterCache cache(bus);
+  for (int i = 0; i < SnapshotParameters; ++i)
+    cache.UpdateParameterState(TParameterStateChangeMessage("Desk", ParameterID(i), IntegerState(i, i + 1)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(cache.GetParameterCache("Desk"));
+  state.SetItemsProcessed(state.iterations() * SnapshotParameters);
+}
+BENCHMARK(BM_ParameterCacheSortedSnapshot)->Unit(benchmark::kMillisecond);
+
+// Baseline for (b): a plain copy of the same 10,000 records, unsorted and unlocked.
+void BM_ParameterRecordCopyBaseline(benchmark::State& state)
+{
+  std::vector<TParameterCacheItem> items(SnapshotParameters);
+  for (int i = 0; i < SnapshotParameters; ++i) {
+    items[i].Info = TParameterInfo::CreateForDynamic(ParameterID(i));
+    items[i].State = IntegerState(i, i + 1);
+  }
+  for (auto _ : state) {
+    auto copy = items;
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetItemsProcessed(state.iterations() * SnapshotParameters);
+}
+BENCHMARK(BM_ParameterRecordCopyBaseline)->Unit(benchmark::kMillisecond);
+
+// (c) Heap bytes per cached parameter: an integer parameter with a 20-character path, reported by
+// state messages only, and one described by a static list with a caption.
+void BM_ParameterCacheBytes(benchmark::State& state)
+{
+  const bool described = state.range(0) != 0;
+  for (auto _ : state) {
+    TSimpleMQBus bus;
+    auto cache = std::make_unique<TParameterCache>(bus);
+    const size_t before = HeapInUse();
+    for (int c = 0; c < ConnectionCount; ++c) {
+      const auto connection = ConnectionID(c);
+      if (described) {
+        std::vector<TParameterInfo> list;
+        for (int p = 0; p < ParametersPerConnection; ++p)
+          list.emplace_back(ParameterID(p), "Level", "", TParameterValueDefinition::NewInteger(),
+                            TParameterFlags{TParameterFlag::tsCanRead, TParameterFlag::tsCanWrite});
+        cache->SetStaticParameters(connection, list);
+      }
+      for (int p = 0; p < ParametersPerConnection; ++p)
+        cache->UpdateParameterState(TParameterStateChangeMessage(connection, ParameterID(p), IntegerState(p, p + 1)));
+    }
+    const size_t after = HeapInUse();
+    state.counters["bytes_per_parameter"] =
+        static_cast<double>(after - before) / (ConnectionCount * ParametersPerConnection);
+  }
+}
+BENCHMARK(BM_ParameterCacheBytes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Baseline for (c): the straightforward layout, one full record per path in nested maps keyed by
+// std::string, and a dictionary of every path's caption.
+void BM_ParameterNaiveBytesBaseline(benchmark::State& state)
+{
+  for (auto _ : state) {
+    std::unordered_map<std::string, std::unordered_map<std::string, TParameterCacheItem>> tables;
+    std::unordered_map<std::string, std::string> captions;
+    const size_t before = HeapInUse();
+    for (int c = 0; c < ConnectionCount; ++c) {
+      const auto connection = ConnectionID(c);
+      auto& table = tables[connection];
+      for (int p = 0; p < ParametersPerConnection; ++p) {
+        const auto id = ParameterID(p);
+        auto& item = table[id];
+        item.Info = TParameterInfo::CreateForDynamic(id);
+        item.State = IntegerState(p, p + 1);
+        captions[connection + "/" + id] = item.Info.GetSummary();
+      }
+    }
+    const size_t after = HeapInUse();
+    state.counters["bytes_per_parameter"] =
+        static_cast<double>(after - before) / (ConnectionCount * ParametersPerConnection);
+    benchmark::DoNotOptimize(tables);
+  }
+}
+BENCHMARK(BM_ParameterNaiveBytesBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
