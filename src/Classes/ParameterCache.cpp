@@ -15,6 +15,21 @@ std::string PathOf(std::string_view iConnection, std::string_view iParameter)
 
 }  // namespace
 
+// What readers get of an entry: copies with the ID filled in from the table's key.
+TParameterCacheItem TParameterCache::ItemOf(std::string_view iID, const TParameterCacheWrapper& iWrapper)
+{
+  auto item = iWrapper.CacheItem;
+  item.Info.ID = iID;
+  return item;
+}
+
+TParameterInfo TParameterCache::InfoOf(std::string_view iID, const TParameterCacheWrapper& iWrapper)
+{
+  auto info = iWrapper.CacheItem.Info;
+  info.ID = iID;
+  return info;
+}
+
 TParameterCache::TParameterCache(TSimpleMQBus& iMessageBus)
     : fMessageReceiver(std::make_unique<TSimpleMQThreadReceiver>(iMessageBus))
 {
@@ -134,41 +149,36 @@ void TParameterCache::UpdateParameterState(const TParameterStateChangeMessage& i
   item.State = iMessage.State;
 }
 
-std::vector<TParameterCacheItem> TParameterCache::GetParameterCache(std::string_view iConnection) const
+template <class T, class Copy, class IDOf>
+std::vector<T> TParameterCache::SortedCopies(std::string_view iConnection, Copy iCopy, IDOf iIDOf) const
 {
-  std::vector<TParameterCacheItem> items;
+  std::vector<T> copies;
   {
     std::lock_guard lock(fLock);
     const auto table = fParameterCache.find(iConnection);
     if (table == fParameterCache.end())
-      return items;
-    items.reserve(table->second.size());
-    for (const auto& [id, wrapper] : table->second) {
-      items.push_back(wrapper.CacheItem);
-      items.back().Info.ID = id;
-    }
+      return copies;
+    copies.reserve(table->second.size());
+    for (const auto& [id, wrapper] : table->second)
+      copies.push_back(iCopy(id, wrapper));
   }
   // The copies are the caller's own: sorting them needs no lock.
-  SortNatural(items, [](const TParameterCacheItem& iItem) -> const std::string& { return iItem.Info.ID; });
-  return items;
+  SortNatural(copies, iIDOf);
+  return copies;
+}
+
+std::vector<TParameterCacheItem> TParameterCache::GetParameterCache(std::string_view iConnection) const
+{
+  return SortedCopies<TParameterCacheItem>(iConnection, ItemOf, [](const TParameterCacheItem& iItem) -> const std::string& {
+    return iItem.Info.ID;
+  });
 }
 
 std::vector<TParameterInfo> TParameterCache::GetParametersOfConnection(std::string_view iConnection) const
 {
-  std::vector<TParameterInfo> infos;
-  {
-    std::lock_guard lock(fLock);
-    const auto table = fParameterCache.find(iConnection);
-    if (table == fParameterCache.end())
-      return infos;
-    infos.reserve(table->second.size());
-    for (const auto& [id, wrapper] : table->second) {
-      infos.push_back(wrapper.CacheItem.Info);
-      infos.back().ID = id;
-    }
-  }
-  SortNatural(infos, [](const TParameterInfo& iInfo) -> const std::string& { return iInfo.ID; });
-  return infos;
+  return SortedCopies<TParameterInfo>(iConnection, InfoOf, [](const TParameterInfo& iInfo) -> const std::string& {
+    return iInfo.ID;
+  });
 }
 
 std::vector<std::string> TParameterCache::GetConnections() const
@@ -191,35 +201,32 @@ const TParameterCache::TParameterCacheWrapper* TParameterCache::FindWrapper(std:
   return entry == table->second.end() ? nullptr : &entry->second;
 }
 
-bool TParameterCache::TryGetParameterCacheItem(std::string_view iConnection, std::string_view iParameter,
-                                               TParameterCacheItem& oItem) const
+template <class T, class Copy>
+bool TParameterCache::TryCopy(std::string_view iConnection, std::string_view iParameter, T& oCopy, Copy iCopy) const
 {
   std::lock_guard lock(fLock);
   const auto* wrapper = FindWrapper(iConnection, iParameter);
-  oItem = wrapper ? wrapper->CacheItem : TParameterCacheItem();
-  if (wrapper)
-    oItem.Info.ID = iParameter;
+  oCopy = wrapper ? iCopy(iParameter, *wrapper) : T();
   return wrapper;
+}
+
+bool TParameterCache::TryGetParameterCacheItem(std::string_view iConnection, std::string_view iParameter,
+                                               TParameterCacheItem& oItem) const
+{
+  return TryCopy(iConnection, iParameter, oItem, ItemOf);
 }
 
 bool TParameterCache::TryGetParameterInfo(std::string_view iConnection, std::string_view iParameter,
                                           TParameterInfo& oInfo) const
 {
-  std::lock_guard lock(fLock);
-  const auto* wrapper = FindWrapper(iConnection, iParameter);
-  oInfo = wrapper ? wrapper->CacheItem.Info : TParameterInfo();
-  if (wrapper)
-    oInfo.ID = iParameter;
-  return wrapper;
+  return TryCopy(iConnection, iParameter, oInfo, InfoOf);
 }
 
 bool TParameterCache::TryGetParameterState(std::string_view iConnection, std::string_view iParameter,
                                            TParameterState& oState) const
 {
-  std::lock_guard lock(fLock);
-  const auto* wrapper = FindWrapper(iConnection, iParameter);
-  oState = wrapper ? wrapper->CacheItem.State : TParameterState();
-  return wrapper;
+  return TryCopy(iConnection, iParameter, oState,
+                 [](std::string_view, const TParameterCacheWrapper& iWrapper) { return iWrapper.CacheItem.State; });
 }
 
 std::string TParameterCache::GetCaptionOfParameterPath(std::string_view iPath, std::string_view iDefault) const

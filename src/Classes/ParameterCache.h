@@ -85,6 +85,15 @@ private:
   void RememberCaption(std::string_view iConnection, std::string_view iParameter,
                        const TParameterCacheWrapper& iWrapper);
   const TParameterCacheWrapper* FindWrapper(std::string_view iConnection, std::string_view iParameter) const;
+  static TParameterCacheItem ItemOf(std::string_view iID, const TParameterCacheWrapper& iWrapper);
+  static TParameterInfo InfoOf(std::string_view iID, const TParameterCacheWrapper& iWrapper);
+  // Copies of the connection's entries made by iCopy(id, wrapper) under the lock, then sorted by
+  // iIDOf(copy) in natural order.
+  template <class T, class Copy, class IDOf>
+  std::vector<T> SortedCopies(std::string_view iConnection, Copy iCopy, IDOf iIDOf) const;
+  // iCopy(id, wrapper) of one entry under the lock, or an empty T (and false) when it is unknown.
+  template <class T, class Copy>
+  bool TryCopy(std::string_view iConnection, std::string_view iParameter, T& oCopy, Copy iCopy) const;
 
   mutable std::mutex fLock;  // guards everything below but the receiver
   TTextMap<TConnectionTable> fParameterCache;
