@@ -19,6 +19,8 @@
 #include <thread>
 #include <utility>
 
+#include "Classes/LineBuffer.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -383,25 +385,15 @@ std::string TTcpSocket::ReadLn()
 std::string TTcpSocket::ReadLn(int iTimeoutMs)
 {
   std::shared_lock users(fUsers);
-  size_t searched = 0;
-  for (;;) {
-    const size_t end = fInput.find('\n', searched);
-    if (end != std::string::npos) {
-      const size_t length = end > 0 && fInput[end - 1] == '\r' ? end - 1 : end;
-      std::string line = fInput.substr(0, length);
-      fInput.erase(0, end + 1);
-      if (line.size() > MaxLineLength)
-        throw ESocketError("Max line length exceeded");
-      for (char& c : line) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-          c = '?';
-      }
+  std::string line;
+  for (size_t searched = 0;;) {
+    switch (TakeLine(fInput, searched, MaxLineLength, line)) {
+    case TLineScan::Complete:
       return line;
-    }
-    // Longer than a line may be (plus its CR): drop it rather than buffer without bound.
-    if (fInput.size() > MaxLineLength + 1) {
-      fInput.clear();
+    case TLineScan::TooLong:
       throw ESocketError("Max line length exceeded");
+    case TLineScan::Incomplete:
+      break;
     }
     searched = fInput.size();
     if (Fill(iTimeoutMs > 0 ? iTimeoutMs : -1) == TWait::TimedOut)
