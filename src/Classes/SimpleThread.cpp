@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "Classes/CrashReport.h"
 #include "Classes/ThreadExceptionReport.h"
 #include "Classes/ThreadNames.h"
 
@@ -80,6 +81,7 @@ void TSimpleThread::SetThreadName(const std::string& iName)
 
 void TSimpleThread::Run(const std::shared_ptr<TControl>& iControl, const TControlledProc& iProc)
 {
+  const TCrashSignalStack signalStack;  // a stack overflow on this thread is reported too
   TControl& control = *iControl;
   bool started = false;
   {

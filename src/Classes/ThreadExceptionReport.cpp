@@ -4,13 +4,16 @@
 #include <exception>
 #include <string>
 
+#include "Classes/CrashReport.h"
 #include "Classes/ThreadNames.h"
 
 void ReportThreadException(std::string_view iThreadName, std::string_view iWhat)
 {
   // One write call, so that lines of several threads do not interleave.
   std::string line = "Exception in thread \"";
-  line.append(iThreadName).append("\": ").append(iWhat).append("\n");
+  line.append(iThreadName).append("\": ").append(iWhat);
+  RememberThreadException(line);
+  line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

@@ -3,7 +3,7 @@
 #include <string_view>
 
 // Where a thread tells about an exception that it caught so that it could go on (an exception must
-// never leave a thread). Writes one line to stderr; the crash-report layer hooks in here.
+// never leave a thread). Writes one line to stderr and keeps it for the next crash report.
 void ReportThreadException(std::string_view iThreadName, std::string_view iWhat);
 
 // Reports the exception being handled under the calling thread's name. Call it inside a catch block.

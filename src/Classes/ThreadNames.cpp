@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "Classes/CrashReportWriter.h"
+
 namespace {
 
 constexpr size_t MaxOSThreadNameBytes = 15;  // the kernel's limit of 16 bytes includes the terminator
@@ -63,4 +65,14 @@ std::string CurrentThreadName()
   std::lock_guard lock(Table().Lock);
   const auto found = Table().Names.find(self);
   return found == Table().Names.end() ? std::string() : found->second;
+}
+
+bool VisitThreadNamesWithoutBlocking(TThreadNameVisitor iVisit, void* iContext)
+{
+  if (!TryLockBriefly(Table().Lock))
+    return false;
+  std::lock_guard lock(Table().Lock, std::adopt_lock);
+  for (const auto& [threadID, name] : Table().Names)
+    iVisit(iContext, threadID, name);
+  return true;
 }

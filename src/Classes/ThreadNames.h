@@ -25,3 +25,9 @@ std::map<pid_t, std::string> ThreadNameTable();
 
 // The whole name of the calling thread, or an empty text for a thread that was never named.
 std::string CurrentThreadName();
+
+// For the crash report, which may run in a fatal-signal handler: hands each entry to iVisit without
+// allocating and without blocking on the table's lock. False, and no entry visited, when the lock
+// stays taken (by a thread that is itself stopped, for instance).
+using TThreadNameVisitor = void (*)(void* iContext, pid_t iThreadID, std::string_view iName);
+bool VisitThreadNamesWithoutBlocking(TThreadNameVisitor iVisit, void* iContext);
