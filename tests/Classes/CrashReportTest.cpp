@@ -168,7 +168,6 @@ TEST(CrashReport, ReportListsExceptionsThatThreadsCaughtEarlier)
 
 TEST(CrashReport, UncaughtExceptionWritesOneReportAndAborts)
 {
-  SKIP_WHERE_SANITIZER_OWNS_SIGNALS();
   TempFolder folder;
   const int status = RunCrashingChild(folder, [] {
     std::thread plain([] {
