@@ -281,7 +281,8 @@ std::string DescribeUncaughtException()
 {
   if (ClaimFatalReport() == TClaim::Mine)
     WriteFatalReport({DescribeUncaughtException(), nullptr, false, {}});
-  // This thread owns the report now, so the SIGABRT handler does not write a second one.
+  // The SIGABRT handler writes no second report: this thread owns it (or another thread, whose
+  // report is then awaited).
   std::abort();
 }
 
@@ -289,8 +290,7 @@ void InstallSignalHandlers()
 {
   if (gSignalHandlersInstalled.exchange(true))
     return;
-  static TCrashSignalStack* mainThreadStack = new TCrashSignalStack;  // for the installing thread
-  (void)mainThreadStack;
+  [[maybe_unused]] static const auto* installingThreadStack = new TCrashSignalStack;  // for the whole run
   struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
