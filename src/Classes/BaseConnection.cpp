@@ -46,3 +46,47 @@ void TBaseConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig)
   Group = iConfig->FindString("Group", "");
   DebugLog = iConfig->FindBoolean("DebugLog", false);
 }
+
+TBaseConnection::TBaseConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
+                                 TConnectionSubState iInitialState)
+  : fContext(iContext),
+    fConfigData(iConfigData),
+    fConnectionID(iConfigData.ID),
+    fDebugLog(iConfigData.DebugLog),
+    fState(iInitialState),
+    fMessageReceiver(std::make_unique<TSimpleMQThreadReceiver>(*iContext.MessageBus))
+{
+}
+
+TBaseConnection::~TBaseConnection() = default;
+
+void TBaseConnection::Start()
+{
+  DoStart();
+  DoAfterStart();
+}
+
+void TBaseConnection::Stop()
+{
+  {
+    std::lock_guard guard(fHandlerLock);
+    if (fDeleting)
+      return;
+    fDeleting = true;
+  }
+  StopBaseWork();
+  DoStop();
+}
+
+void TBaseConnection::SetState(TConnectionSubState iState)
+{
+  if (fState.load(std::memory_order_relaxed) == iState)
+    return;
+  fState.store(iState, std::memory_order_relaxed);
+  PublishData(TConnectionSubStateMessage(fConnectionID, iState));
+}
+
+void TBaseConnection::Log(TLogLevel iLevel, std::string iText)
+{
+  PublishData(TLogMessage(iLevel, fConnectionID, std::move(iText), nullptr));
+}

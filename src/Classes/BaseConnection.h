@@ -1,9 +1,20 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "Classes/Format.h"
+#include "Classes/GlobalTypes.h"
 #include "Classes/PersistentStorageInterface.h"
+#include "Classes/SimpleMQReceiver.h"
 #include "Classes/TypeRegistry.h"
+
+class TSimpleMQBus;
+class TParameterCache;
 
 // The root of every connection type's configuration data: the settings all types share, their
 // JSON form, and the type's metadata. A connection type derives its configuration-data class from
@@ -53,3 +64,102 @@ private:
 // once per process.
 std::string NewConnectionID(const std::string& iTypeID);
 
+// What the engine hands every connection it creates: its bus and its parameter cache.
+struct TConnectionContext {
+  TSimpleMQBus* MessageBus = nullptr;
+  TParameterCache* ParameterCache = nullptr;
+};
+
+// Raised by a connection that cannot start; its message becomes the connection's error message.
+class EConnectionError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The root of every connection class: the context, the configuration of this run, a bus receiver
+// through which the connection publishes and subscribes, its link sub-state and its log lines.
+//
+// Lifetime: the engine constructs a connection, calls Start once and, before destroying it, Stop
+// (also after a failed Start). Stop silences the connection's bus handlers (a handler in progress
+// finishes first), ends the set-request queue of parameter connections after the request in
+// progress, and then calls DoStop, where a connection type stops its own threads and transport.
+// After Stop no thread of the bases calls into the object, so destruction never meets a virtual call
+// into a half-destroyed object. A connection type subscribes to the bus only through SubscribeData
+// below, so that Stop can silence its handlers too.
+class TBaseConnection {
+public:
+  // The configuration data is not owned and must outlive the connection. Connections with a link of
+  // their own to watch (the TCP bases) start as cssNotConnected, all others as cssConnected.
+  TBaseConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
+                  TConnectionSubState iInitialState = TConnectionSubState::cssConnected);
+  virtual ~TBaseConnection();
+  TBaseConnection(const TBaseConnection&) = delete;
+  TBaseConnection& operator=(const TBaseConnection&) = delete;
+
+  // DoStart, then DoAfterStart; an exception from either reaches the caller.
+  void Start();
+  // Idempotent; see the lifetime rules above.
+  void Stop();
+
+  TBaseConnectionConfigData& ConfigData() const { return fConfigData; }
+  TConnectionSubState State() const { return fState.load(std::memory_order_relaxed); }
+  const std::string& ConnectionID() const { return fConnectionID; }
+
+protected:
+  // Publishes a TConnectionSubStateMessage when the state changes; the same state publishes nothing.
+  // A connection changes its sub-state from one thread at a time.
+  void SetState(TConnectionSubState iState);
+
+  virtual void DoStart() {}
+  virtual void DoAfterStart() {}
+  // Stops what the connection type runs itself; called once by Stop, after the bases' work ended.
+  virtual void DoStop() {}
+
+  void Log(TLogLevel iLevel, std::string iText);
+  template <class... Args>
+  void LogFmt(TLogLevel iLevel, TFormatString<FormatDetail::Decayed<Args>...> iFormat, const Args&... iArgs)
+  {
+    Log(iLevel, Format(iFormat, iArgs...));
+  }
+  // Formats and publishes only when the configuration's DebugLog is set.
+  template <class... Args>
+  void LogDebugFmt(TFormatString<FormatDetail::Decayed<Args>...> iFormat, const Args&... iArgs)
+  {
+    if (fDebugLog)
+      Log(TLogLevel::llDebug, Format(iFormat, iArgs...));
+  }
+
+  template <class T>
+  void PublishData(const T& iData)
+  {
+    fMessageReceiver->PublishData(iData);
+  }
+  // Runs iHandler(record) on the connection's receiver thread for every T the bus delivers, until
+  // Stop; exceptions are swallowed by the receiver.
+  template <class T, class THandler>
+  void SubscribeData(THandler iHandler)
+  {
+    fMessageReceiver->SubscribeData<T>(
+        [this, handler = std::move(iHandler)](TSimpleMQReceiver&, const T& iData) {
+          std::lock_guard guard(fHandlerLock);
+          if (!fDeleting)
+            handler(iData);
+        });
+  }
+
+  const TConnectionContext fContext;
+
+private:
+  // Ends the work the bases run on the connection's behalf; called by Stop before DoStop.
+  virtual void StopBaseWork() {}
+
+  TBaseConnectionConfigData& fConfigData;
+  const std::string fConnectionID;
+  const bool fDebugLog;
+  std::atomic<TConnectionSubState> fState;
+  // Held while a subscribed handler runs and while Stop sets fDeleting, so that after Stop has set
+  // it no handler is running or will run.
+  std::mutex fHandlerLock;
+  bool fDeleting = false;
+  std::unique_ptr<TSimpleMQThreadReceiver> fMessageReceiver;  // last: stopped first
+};

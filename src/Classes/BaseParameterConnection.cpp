@@ -1,0 +1,142 @@
+#include "Classes/BaseParameterConnection.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "Classes/ParameterCache.h"
+
+namespace {
+
+// The compiled form of each pattern, anchored as a whole so that an alternation cannot match a
+// prefix or a suffix only. Connection types match constant patterns on every request; the cache
+// is emptied should it ever grow large (patterns built from settings).
+std::shared_ptr<const TRegex> AnchoredRegex(std::string_view iPattern)
+{
+  static std::mutex lock;
+  static std::unordered_map<std::string, std::shared_ptr<const TRegex>> compiled;
+  constexpr size_t MaxPatterns = 4096;
+
+  std::string key(iPattern);
+  {
+    std::lock_guard guard(lock);
+    if (auto found = compiled.find(key); found != compiled.end())
+      return found->second;
+  }
+  auto regex = std::make_shared<const TRegex>("^(?:" + key + ")$");
+  std::lock_guard guard(lock);
+  if (compiled.size() >= MaxPatterns)
+    compiled.clear();
+  return compiled.try_emplace(std::move(key), std::move(regex)).first->second;
+}
+
+}  // namespace
+
+TSetParameterInfo TSetParameterInfo::CreateFromMessage(const TSetParameterValueMessage& iMessage)
+{
+  TSetParameterInfo info;
+  info.Parameter = iMessage.Parameter;
+  info.Value = iMessage.Value;
+  info.SourceConnection = iMessage.SourceConnection;
+  info.SourceParameter = iMessage.SourceParameter;
+  info.SourceValue = iMessage.SourceValue;
+  info.Description = iMessage.Description;
+  info.EchoValue = iMessage.Value;
+  info.Timestamp = iMessage.Timestamp;
+  return info;
+}
+
+bool TSetParameterInfo::Matches(std::string_view iPattern, TRegexMatch& oMatch) const
+{
+  return RegexMatch(Parameter, *AnchoredRegex(iPattern), oMatch);
+}
+
+bool TSetParameterInfo::Matches(std::string_view iPattern) const
+{
+  TRegexMatch match;
+  return Matches(iPattern, match);
+}
+
+std::vector<TParameterInfo> TBaseParameterConnectionConfigData::EnumerateParameters() const
+{
+  std::vector<TParameterInfo> result;
+  DoEnumerateParameters([&result](const TParameterInfo& iInfo) { result.push_back(iInfo); });
+  return result;
+}
+
+int64_t NextParameterSequence()
+{
+  static std::atomic<int64_t> sequence = 0;
+  return sequence.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+TBaseParameterConnection::TBaseParameterConnection(const TConnectionContext& iContext,
+                                                   TBaseConnectionConfigData& iConfigData,
+                                                   TConnectionSubState iInitialState)
+  : TBaseConnection(iContext, iConfigData, iInitialState),
+    fParameterConnectionConfigData(dynamic_cast<TBaseParameterConnectionConfigData&>(iConfigData))
+{
+}
+
+TBaseParameterConnection::~TBaseParameterConnection() = default;
+
+void TBaseParameterConnection::DoAfterStart()
+{
+  TBaseConnection::DoAfterStart();
+  fSetParameterQueue = std::make_unique<TAsyncQueue<TSetParameterInfo>>(true, "UpdateQueue " + ConnectionID());
+  fSetParameterQueue->SetOnProcessItem(
+      [this](TAsyncQueue<TSetParameterInfo>&, const TSetParameterInfo& iInfo, bool&) { ProcessSetParameter(iInfo); });
+  SubscribeData<TSetParameterValueMessage>([this](const TSetParameterValueMessage& iMessage) {
+    if (iMessage.Connection == ConnectionID())
+      fSetParameterQueue->Enqueue(TSetParameterInfo::CreateFromMessage(iMessage));
+  });
+  fSetParameterQueue->Thread().Start();
+}
+
+void TBaseParameterConnection::StopBaseWork()
+{
+  // The bus handlers are silent already; freeing the queue ends its thread after the request in
+  // progress and drops the ones still waiting.
+  fSetParameterQueue.reset();
+}
+
+void TBaseParameterConnection::ProcessSetParameter(const TSetParameterInfo& iInfo)
+{
+  TSetParameterInfo info = iInfo;
+  try {
+    DoSetParameter(info);
+    if (info.Handled && info.Echo)
+      UpdateParameter(info.Parameter, info.EchoValue, false);
+  } catch (const std::exception& e) {
+    LogFmt(TLogLevel::llWarning, "Error setting %s: %s", info.Parameter, e.what());
+  }
+}
+
+void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, const TParameterValue& iValue,
+                                               bool iOnlyIfChanged)
+{
+  TParameterState state;
+  state.CurrentValue = iValue;
+  state.ValueKnown = true;
+  {
+    // The sequence number is taken under the cache lock, so that of two threads reporting the same
+    // parameter the one whose value the cache keeps also carries the larger number.
+    std::lock_guard guard(fLastValueCacheLock);
+    auto [entry, added] = fLastValueCache.try_emplace(iParameter, iValue);
+    if (!added) {
+      if (iOnlyIfChanged && entry->second.Equals(iValue))
+        return;
+      entry->second = iValue;
+    }
+    state.UpdateSeq = NextParameterSequence();
+  }
+  state.StateUpdated = Now();
+  PublishData(TParameterStateChangeMessage(ConnectionID(), iParameter, state));
+}
+
+void TBaseParameterConnection::DeclareParameter(const TParameterInfo& iInfo)
+{
+  fContext.ParameterCache->DeclareDynamicParameter(ConnectionID(), iInfo);
+}

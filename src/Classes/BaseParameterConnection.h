@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Classes/AsyncQueue.h"
+#include "Classes/BaseConnection.h"
+#include "Classes/DateTime.h"
+#include "Classes/GlobalTypes.h"
+#include "Classes/ParameterValue.h"
+#include "Classes/Regex.h"
+
+// One set request, as the set-request queue hands it to DoSetParameter.
+struct TSetParameterInfo {
+  std::string Parameter;
+  TParameterValue Value;
+  std::string SourceConnection;
+  std::string SourceParameter;
+  TParameterValue SourceValue;
+  std::string Description;
+  // Set by the connection type when it recognised the path and acted on it.
+  bool Handled = false;
+  // Set beside Handled when the device will not report the change itself: the base then publishes
+  // EchoValue (a copy of Value unless changed) as the parameter's new state.
+  bool Echo = false;
+  TParameterValue EchoValue;
+  TDateTime Timestamp;
+
+  static TSetParameterInfo CreateFromMessage(const TSetParameterValueMessage& iMessage);
+
+  // Whether the whole of Parameter matches the regular expression (letter case significant; an
+  // empty path never matches). oMatch gives the groups, as in "channel/(\d+)/label", and refers to
+  // Parameter. Each pattern is compiled once per process.
+  bool Matches(std::string_view iPattern, TRegexMatch& oMatch) const;
+  bool Matches(std::string_view iPattern) const;
+};
+
+// The configuration data of every parameter connection: it lists the type's static parameters.
+class TBaseParameterConnectionConfigData : public TBaseConnectionConfigData {
+public:
+  using TParameterCallback = std::function<void(const TParameterInfo& iInfo)>;
+
+  // The static parameters DoEnumerateParameters reports, in its order.
+  std::vector<TParameterInfo> EnumerateParameters() const;
+
+protected:
+  using TBaseConnectionConfigData::TBaseConnectionConfigData;
+
+  // Reports each static parameter of the type once, in the type's order; may use the current
+  // settings (counts, names) to build the list.
+  virtual void DoEnumerateParameters(const TParameterCallback& iCallback) const {}
+};
+
+// The next number of the process-wide parameter state sequence: 1 for the first state published,
+// a larger number for every later one, across all connections.
+int64_t NextParameterSequence();
+
+// The base of every connection type: publishes parameter values as states with a sequence number,
+// declares parameters found at run time, and carries out the set requests addressed to the
+// connection one at a time on the thread "UpdateQueue " + ID through DoSetParameter.
+class TBaseParameterConnection : public TBaseConnection {
+public:
+  // Fails with std::bad_cast when the configuration data is not parameter configuration data.
+  TBaseParameterConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
+                           TConnectionSubState iInitialState = TConnectionSubState::cssConnected);
+  ~TBaseParameterConnection() override;
+
+  TBaseParameterConnectionConfigData& ConfigData() const { return fParameterConnectionConfigData; }
+
+protected:
+  // Carries out one set request on the queue thread, never twice at a time. Overrides match
+  // Parameter with Matches, send the device command and set Handled (and Echo with EchoValue where
+  // the device will not report the change). Unknown paths are ignored; an exception is logged as a
+  // warning "Error setting <path>: <message>" and the queue goes on with the next request.
+  virtual void DoSetParameter(TSetParameterInfo& ioInfo) {}
+
+  void DoAfterStart() override;
+
+  // Publishes the value as the parameter's new state. With iOnlyIfChanged a value equal to the last
+  // one published for the path publishes nothing. Callable from any thread.
+  void UpdateParameter(const std::string& iParameter, const TParameterValue& iValue, bool iOnlyIfChanged);
+  // Declares a parameter found at run time in the parameter cache.
+  void DeclareParameter(const TParameterInfo& iInfo);
+
+private:
+  void StopBaseWork() final;
+  void ProcessSetParameter(const TSetParameterInfo& iInfo);
+
+  TBaseParameterConnectionConfigData& fParameterConnectionConfigData;
+  std::mutex fLastValueCacheLock;
+  std::unordered_map<std::string, TParameterValue> fLastValueCache;
+  std::unique_ptr<TAsyncQueue<TSetParameterInfo>> fSetParameterQueue;  // last: stopped first
+};

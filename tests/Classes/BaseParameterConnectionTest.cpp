@@ -1,0 +1,194 @@
+#include "Classes/BaseParameterConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "Classes/FakeConnection.h"
+
+namespace {
+
+TEST(SetParameterInfoTest, MatchesTheWholePathOnly)
+{
+  struct Case {
+    const char* Path;
+    const char* Pattern;
+    bool Matches;
+    std::vector<std::string> Groups;
+  };
+  const Case cases[] = {
+    {"channel/3/label", R"(channel/(\d+)/label)", true, {"channel/3/label", "3"}},
+    {"channel/3/label/x", R"(channel/(\d+)/label)", false, {}},
+    {"x/channel/3/label", R"(channel/(\d+)/label)", false, {}},
+    {"Channel/3/label", R"(channel/(\d+)/label)", false, {}},
+    {"gpo/2/pin/14", R"(gpo/(\d+)/pin/(\d+))", true, {"gpo/2/pin/14", "2", "14"}},
+    // The alternation as a whole is anchored, not only its first and last branch.
+    {"fader/1/level", R"(fader/(\d+)/on|mute/(\d+)/level)", false, {}},
+    {"mute/1/level/x", R"(fader/(\d+)/on|mute/(\d+)/level)", false, {}},
+    {"mute/1/level", R"(fader/(\d+)/on|mute/(\d+)/level)", true, {"mute/1/level", "", "1"}},
+    {"", ".*", false, {}},
+  };
+  for (const Case& c : cases) {
+    TSetParameterInfo info;
+    info.Parameter = c.Path;
+    TRegexMatch match;
+    ASSERT_EQ(info.Matches(c.Pattern, match), c.Matches) << c.Path << " ~ " << c.Pattern;
+    EXPECT_EQ(info.Matches(c.Pattern), c.Matches) << c.Path << " ~ " << c.Pattern;
+    if (!c.Matches)
+      continue;
+    ASSERT_EQ(match.GroupCount(), static_cast<int>(c.Groups.size())) << c.Path;
+    for (int i = 0; i < match.GroupCount(); ++i)
+      EXPECT_EQ(match.Group(i), c.Groups[i]) << c.Path << " group " << i;
+  }
+}
+
+TEST(SetParameterInfoTest, TakesTheRequestFromTheMessageWithTheValueAsEcho)
+{
+  const TSetParameterValueMessage message = TSetParameterValueMessage::CreateWithSource(
+      "fake-1", "channel/1/label", TParameterValue("News"), "other", "gpi/1", TParameterValue(true), "wall");
+  const TSetParameterInfo info = TSetParameterInfo::CreateFromMessage(message);
+  EXPECT_EQ(info.Parameter, "channel/1/label");
+  EXPECT_TRUE(info.Value.Equals(TParameterValue("News")));
+  EXPECT_EQ(info.SourceConnection, "other");
+  EXPECT_EQ(info.SourceParameter, "gpi/1");
+  EXPECT_TRUE(info.SourceValue.Equals(TParameterValue(true)));
+  EXPECT_EQ(info.Description, "wall");
+  EXPECT_EQ(info.Timestamp, message.Timestamp);
+  EXPECT_FALSE(info.Handled);
+  EXPECT_FALSE(info.Echo);
+  EXPECT_TRUE(info.EchoValue.Equals(info.Value));
+}
+
+TEST(BaseParameterConnectionConfigDataTest, EnumeratesTheStaticParametersInTheTypesOrder)
+{
+  TFakeConnectionConfigData config;
+  config.ChannelCount = 3;
+  std::vector<std::string> ids;
+  for (const TParameterInfo& info : config.EnumerateParameters())
+    ids.push_back(info.ID);
+  EXPECT_EQ(ids, (std::vector<std::string>{"channel/1/label", "channel/2/label", "channel/3/label"}));
+}
+
+struct BaseParameterConnectionTest : testing::Test {
+  TConnectionTestBed Bed;
+  TFakeConnectionConfigData Config;
+  std::unique_ptr<TFakeConnection> Connection;
+
+  void SetUp() override
+  {
+    Config.ID = "fake-1";
+    Connection = std::make_unique<TFakeConnection>(Bed.Context(), Config);
+    Connection->Start();
+  }
+  void TearDown() override
+  {
+    if (Connection)
+      Connection->Stop();
+  }
+};
+
+TEST_F(BaseParameterConnectionTest, PublishesChangedValuesWithIncreasingSequenceNumbers)
+{
+  Connection->UpdateParameter("gpi/1", TParameterValue(true), true);
+  Connection->UpdateParameter("gpi/1", TParameterValue(true), true);  // unchanged: nothing
+  Connection->UpdateParameter("gpi/2", TParameterValue(true), true);
+  Connection->UpdateParameter("gpi/1", TParameterValue(false), true);
+  Connection->UpdateParameter("gpi/1", TParameterValue(false), false);  // forced: published again
+  Connection->Log(TLogLevel::llInfo, "marker");
+  ASSERT_TRUE(Bed.Recorder.WaitForLog("marker"));
+
+  const auto states = Bed.Recorder.States();
+  ASSERT_EQ(states.size(), 4u);
+  const char* paths[] = {"gpi/1", "gpi/2", "gpi/1", "gpi/1"};
+  const bool values[] = {true, true, false, false};
+  for (size_t i = 0; i < states.size(); ++i) {
+    EXPECT_EQ(states[i].Connection, "fake-1");
+    EXPECT_EQ(states[i].Parameter, paths[i]);
+    EXPECT_TRUE(states[i].State.ValueKnown);
+    EXPECT_TRUE(states[i].State.CurrentValue.Equals(TParameterValue(values[i]))) << i;
+    if (i > 0) {
+      EXPECT_GT(states[i].State.UpdateSeq, states[i - 1].State.UpdateSeq);
+    }
+  }
+  EXPECT_GT(states[0].State.UpdateSeq, 0);
+}
+
+TEST_F(BaseParameterConnectionTest, AForcedValueCountsAsTheLastOnePublished)
+{
+  // An echo publishes without asking the last-value cache; when the device then reports the value
+  // the cache held before, that report must still be published, or the echo would stand uncorrected.
+  Connection->UpdateParameter("gpo/1", TParameterValue(false), true);
+  Connection->UpdateParameter("gpo/1", TParameterValue(true), false);
+  Connection->UpdateParameter("gpo/1", TParameterValue(false), true);
+  ASSERT_TRUE(Bed.Recorder.WaitForStates(3));
+  EXPECT_TRUE(Bed.Recorder.States()[2].State.CurrentValue.Equals(TParameterValue(false)));
+}
+
+TEST_F(BaseParameterConnectionTest, CarriesOutRequestsForItsOwnIDAndEchoesThem)
+{
+  Bed.RequestSet("fake-2", "channel/1/label", TParameterValue("x"));
+  Bed.RequestSet("FAKE-1", "channel/2/label", TParameterValue("x"));
+  Bed.RequestSet("fake-1", "channel/3/label", TParameterValue("x"));
+  Bed.RequestSet("fake-1", "unknown/path", TParameterValue("x"));
+  Bed.RequestSet("fake-1", "channel/4/label", TParameterValue("x"));
+  ASSERT_TRUE(Bed.Recorder.WaitForStates(2));
+
+  EXPECT_EQ(Connection->Requests(),
+            (std::vector<std::string>{"channel/3/label", "unknown/path", "channel/4/label"}));
+  const auto states = Bed.Recorder.States();
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_EQ(states[0].Parameter, "channel/3/label");
+  EXPECT_TRUE(states[0].State.CurrentValue.Equals(TParameterValue("Label 3")));
+  EXPECT_EQ(states[1].Parameter, "channel/4/label");
+  EXPECT_TRUE(Bed.Recorder.Logs().empty());
+}
+
+TEST_F(BaseParameterConnectionTest, AFailedRequestIsLoggedOnceAndTheNextOneStillRuns)
+{
+  Bed.RequestSet("fake-1", "fail", TParameterValue(1));
+  Bed.RequestSet("fake-1", "channel/1/label", TParameterValue("x"));
+  ASSERT_TRUE(Bed.Recorder.WaitForStates(1));
+
+  EXPECT_EQ(Connection->Requests(), (std::vector<std::string>{"fail", "channel/1/label"}));
+  const auto logs = Bed.Recorder.Logs();
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].Level, TLogLevel::llWarning);
+  EXPECT_EQ(logs[0].Origin, "fake-1");
+  EXPECT_EQ(logs[0].Text, "Error setting fail: device refused");
+}
+
+TEST_F(BaseParameterConnectionTest, DeclaresRunTimeParametersInTheCache)
+{
+  Connection->DeclareParameter(TParameterInfo::CreateForDynamic("topic/a"));
+  ASSERT_TRUE(Bed.Recorder.WaitForDeclarations(1));
+  EXPECT_EQ(Bed.Recorder.Declarations()[0].Connection, "fake-1");
+  EXPECT_EQ(Bed.Recorder.Declarations()[0].Info.ID, "topic/a");
+  TParameterInfo info;
+  EXPECT_TRUE(Bed.Cache.TryGetParameterInfo("fake-1", "topic/a", info));
+}
+
+TEST_F(BaseParameterConnectionTest, StopWaitsForTheRequestInProgressAndDropsTheRest)
+{
+  Bed.RequestSet("fake-1", "block", TParameterValue(1));
+  Bed.RequestSet("fake-1", "channel/1/label", TParameterValue("x"));
+  ASSERT_TRUE(Connection->WaitForRequests(1));
+
+  auto stopped = std::async(std::launch::async, [&] { Connection->Stop(); });
+  // Stop cannot end while DoSetParameter runs; a wrong early return shows here at the latest.
+  EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  Connection->ReleaseBlocked();
+  stopped.get();
+  EXPECT_TRUE(Connection->Stopped());
+
+  // After Stop nothing more is carried out, whether queued before or requested after.
+  Bed.RequestSet("fake-1", "channel/2/label", TParameterValue("x"));
+  Connection->Log(TLogLevel::llInfo, "marker");
+  ASSERT_TRUE(Bed.Recorder.WaitForLog("marker"));
+  EXPECT_EQ(Connection->Requests(), (std::vector<std::string>{"block"}));
+  Connection.reset();
+  EXPECT_TRUE(Bed.Recorder.States().empty());
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Classes/BaseParameterConnection.h"
+#include "Classes/ParameterCache.h"
+#include "Classes/SimpleMQBus.h"
+#include "Classes/SimpleMQReceiver.h"
+
+// A connection type for the tests of the connection bases: a family base that declares the
+// category, a final configuration class with ID and description, and a connection that records the
+// set requests it is handed.
+class TFakeFamilyConnectionConfigData : public TBaseParameterConnectionConfigData {
+public:
+  static constexpr std::string_view ClassCategoryAttribute = "Fakes";
+  using TBaseParameterConnectionConfigData::TBaseParameterConnectionConfigData;
+};
+
+class TFakeConnectionConfigData final : public TFakeFamilyConnectionConfigData {
+public:
+  static constexpr std::string_view ClassIDAttribute = "FakeDevice";
+  static constexpr std::string_view ClassDescriptionAttribute = "Fake Device";
+  TFakeConnectionConfigData() : TFakeFamilyConnectionConfigData(GetClassConfig<TFakeConnectionConfigData>()) {}
+
+  int ChannelCount = 2;
+
+protected:
+  void DoEnumerateParameters(const TParameterCallback& iCallback) const override
+  {
+    for (int channel = 1; channel <= ChannelCount; ++channel)
+      iCallback(TParameterInfo(Format("channel/%d/label", channel), Format("Label %d", channel), "",
+                               TParameterValueDefinition::NewString(), {TParameterFlag::tsCanWrite}));
+  }
+};
+
+// A condition that other threads bring about, awaited with a generous time-out.
+class TWaitable {
+public:
+  template <class TPredicate>
+  bool WaitFor(TPredicate iPredicate)
+  {
+    std::unique_lock lock(fLock);
+    return fChanged.wait_for(lock, std::chrono::seconds(10), iPredicate);
+  }
+  template <class TChange>
+  void Change(TChange iChange)
+  {
+    {
+      std::lock_guard guard(fLock);
+      iChange();
+    }
+    fChanged.notify_all();
+  }
+  template <class TRead>
+  auto Read(TRead iRead)
+  {
+    std::lock_guard guard(fLock);
+    return iRead();
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fChanged;
+};
+
+// DoSetParameter knows three paths: "channel/(\d+)/label" is handled and echoed as "Label <n>",
+// "fail" raises, "block" waits until the test releases it.
+class TFakeConnection : public TBaseParameterConnection {
+public:
+  using TBaseParameterConnection::TBaseParameterConnection;
+  using TBaseParameterConnection::DeclareParameter;
+  using TBaseParameterConnection::Log;
+  using TBaseParameterConnection::LogDebugFmt;
+  using TBaseParameterConnection::LogFmt;
+  using TBaseParameterConnection::SetState;
+  using TBaseParameterConnection::UpdateParameter;
+
+  std::vector<std::string> Requests() { return fSignal.Read([&] { return fRequests; }); }
+  bool WaitForRequests(size_t iCount)
+  {
+    return fSignal.WaitFor([&] { return fRequests.size() >= iCount; });
+  }
+  void ReleaseBlocked() { fSignal.Change([&] { fReleased = true; }); }
+  bool Stopped() { return fSignal.Read([&] { return fStopped; }); }
+
+protected:
+  void DoSetParameter(TSetParameterInfo& ioInfo) override
+  {
+    fSignal.Change([&] { fRequests.push_back(ioInfo.Parameter); });
+    TRegexMatch match;
+    if (ioInfo.Matches(R"(channel/(\d+)/label)", match)) {
+      ioInfo.Handled = true;
+      ioInfo.Echo = true;
+      ioInfo.EchoValue = TParameterValue("Label " + std::string(match.Group(1)));
+    } else if (ioInfo.Matches("fail")) {
+      throw std::runtime_error("device refused");
+    } else if (ioInfo.Matches("block")) {
+      fSignal.WaitFor([&] { return fReleased; });
+    }
+  }
+
+  void DoStop() override { fSignal.Change([&] { fStopped = true; }); }
+
+private:
+  TWaitable fSignal;
+  std::vector<std::string> fRequests;
+  bool fReleased = false;
+  bool fStopped = false;
+};
+
+// Everything connections publish, as a receiver on the bus records it.
+class TBusRecorder {
+public:
+  explicit TBusRecorder(TSimpleMQBus& iBus) : fReceiver(iBus)
+  {
+    Record<TLogMessage>(fLogs);
+    Record<TConnectionSubStateMessage>(fSubStates);
+    Record<TParameterStateChangeMessage>(fStates);
+    Record<TDeclareParameterMessage>(fDeclarations);
+  }
+
+  std::vector<TLogMessage> Logs() { return fSignal.Read([&] { return fLogs; }); }
+  std::vector<TConnectionSubStateMessage> SubStates() { return fSignal.Read([&] { return fSubStates; }); }
+  std::vector<TParameterStateChangeMessage> States() { return fSignal.Read([&] { return fStates; }); }
+  std::vector<TDeclareParameterMessage> Declarations() { return fSignal.Read([&] { return fDeclarations; }); }
+
+  // Waits until a log line with this text arrived; what its publisher sent before it has arrived too.
+  bool WaitForLog(const std::string& iText)
+  {
+    return fSignal.WaitFor([&] {
+      return std::any_of(fLogs.begin(), fLogs.end(), [&](const TLogMessage& m) { return m.Text == iText; });
+    });
+  }
+  bool WaitForStates(size_t iCount)
+  {
+    return fSignal.WaitFor([&] { return fStates.size() >= iCount; });
+  }
+  bool WaitForDeclarations(size_t iCount)
+  {
+    return fSignal.WaitFor([&] { return fDeclarations.size() >= iCount; });
+  }
+
+private:
+  template <class T>
+  void Record(std::vector<T>& oList)
+  {
+    fReceiver.SubscribeData<T>(
+        [this, &oList](TSimpleMQReceiver&, const T& iData) { fSignal.Change([&] { oList.push_back(iData); }); });
+  }
+
+  TWaitable fSignal;
+  std::vector<TLogMessage> fLogs;
+  std::vector<TConnectionSubStateMessage> fSubStates;
+  std::vector<TParameterStateChangeMessage> fStates;
+  std::vector<TDeclareParameterMessage> fDeclarations;
+  TSimpleMQThreadReceiver fReceiver;  // last: stopped before the lists it fills
+};
+
+// A bus, a parameter cache and a recorder, as the engine would set them up around its connections.
+struct TConnectionTestBed {
+  TSimpleMQBus Bus;
+  TParameterCache Cache{Bus};
+  TBusRecorder Recorder{Bus};
+  TSimpleMQThreadReceiver Publisher{Bus};
+
+  TConnectionContext Context() { return {&Bus, &Cache}; }
+  void RequestSet(const std::string& iConnection, const std::string& iParameter, TParameterValue iValue)
+  {
+    Publisher.PublishData(TSetParameterValueMessage(iConnection, iParameter, std::move(iValue), ""));
+  }
+};
