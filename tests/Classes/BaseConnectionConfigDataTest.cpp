@@ -3,30 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Classes/FakeConnection.h"
+
 namespace {
-
-class TFakeFamilyConfigData : public TBaseConnectionConfigData {
-public:
-  static constexpr std::string_view ClassCategoryAttribute = "Fakes";
-  using TBaseConnectionConfigData::TBaseConnectionConfigData;
-};
-
-class TFakeECPConfigData final : public TFakeFamilyConfigData {
-public:
-  static constexpr std::string_view ClassIDAttribute = "FakeECP";
-  static constexpr std::string_view ClassDescriptionAttribute = "Fake ECP";
-  TFakeECPConfigData() : TFakeFamilyConfigData(GetClassConfig<TFakeECPConfigData>()) {}
-};
 
 TEST(BaseConnectionConfigDataTest, NewConfigurationsGetTheTypeMetadataAndDistinctIDs)
 {
-  const TFakeECPConfigData first;
-  const TFakeECPConfigData second;
-  EXPECT_EQ(first.GetTypeID(), "FakeECP");
+  const TFakeConnectionConfigData first;
+  const TFakeConnectionConfigData second;
+  EXPECT_EQ(first.GetTypeID(), "FakeDevice");
   EXPECT_EQ(first.GetTypeCategory(), "Fakes");
-  EXPECT_EQ(first.GetTypeDescription(), "Fake ECP");
-  EXPECT_EQ(first.Description, "Fake ECP");
-  EXPECT_THAT(first.ID, testing::MatchesRegex("fakeecp-[0-9A-F]{8}"));
+  EXPECT_EQ(first.GetTypeDescription(), "Fake Device");
+  EXPECT_EQ(first.Description, "Fake Device");
+  EXPECT_THAT(first.ID, testing::MatchesRegex("fakedevice-[0-9A-F]{8}"));
   EXPECT_NE(first.ID, second.ID);
   EXPECT_EQ(first.Location, "");
   EXPECT_EQ(first.Group, "");
@@ -35,23 +24,23 @@ TEST(BaseConnectionConfigDataTest, NewConfigurationsGetTheTypeMetadataAndDistinc
 
 TEST(BaseConnectionConfigDataTest, SetConfigReproducesWhatGetConfigWrote)
 {
-  TFakeECPConfigData source;
+  TFakeConnectionConfigData source;
   source.ID = "studio-1";
   source.Description = "Studio 1";
   source.Location = "Floor 2";
   source.Group = "Consoles";
   source.DebugLog = true;
   const IPersistentObjectPtr config = source.GetConfig();
-  EXPECT_EQ(config->FindString("Type", ""), "FakeECP");
+  EXPECT_EQ(config->FindString("Type", ""), "FakeDevice");
 
-  TFakeECPConfigData copy;
+  TFakeConnectionConfigData copy;
   copy.SetConfig(config);
   EXPECT_TRUE(copy.GetConfig()->Equals(config));
 }
 
 TEST(BaseConnectionConfigDataTest, SetConfigFillsMissingKeysWithEmptyValuesAndIgnoresType)
 {
-  TFakeECPConfigData config;
+  TFakeConnectionConfigData config;
   config.Location = "Floor 2";
   config.DebugLog = true;
   config.SetConfig(NewPersistentObject()->SetString("ID", "studio-1")->SetString("Type", "Other"));
@@ -59,7 +48,7 @@ TEST(BaseConnectionConfigDataTest, SetConfigFillsMissingKeysWithEmptyValuesAndIg
   EXPECT_EQ(config.Description, "");
   EXPECT_EQ(config.Location, "");
   EXPECT_FALSE(config.DebugLog);
-  EXPECT_EQ(config.GetConfig()->FindString("Type", ""), "FakeECP");
+  EXPECT_EQ(config.GetConfig()->FindString("Type", ""), "FakeDevice");
 }
 
 }  // namespace
