@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "Classes/BaseParameterConnection.h"
@@ -24,14 +23,16 @@ using TClock = std::chrono::steady_clock;
 // When the request arrived at its end of the road, as ticks of TClock; 0 while on the way.
 class TArrival {
 public:
-  void Mark() { fTicks.store(TClock::now().time_since_epoch().count(), std::memory_order_release); }
+  void Mark()
+  {
+    fTicks.store(TClock::now().time_since_epoch().count(), std::memory_order_release);
+    fTicks.notify_one();
+  }
   void Reset() { fTicks.store(0, std::memory_order_relaxed); }
   TClock::time_point Wait() const
   {
-    TClock::rep ticks;
-    while ((ticks = fTicks.load(std::memory_order_acquire)) == 0)
-      std::this_thread::yield();
-    return TClock::time_point(TClock::duration(ticks));
+    fTicks.wait(0, std::memory_order_acquire);
+    return TClock::time_point(TClock::duration(fTicks.load(std::memory_order_acquire)));
   }
 
 private:
