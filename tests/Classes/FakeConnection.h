@@ -123,12 +123,14 @@ public:
     Record<TConnectionSubStateMessage>(fSubStates);
     Record<TParameterStateChangeMessage>(fStates);
     Record<TDeclareParameterMessage>(fDeclarations);
+    Record<TConnectionStateMessage>(fConnectionStates);
   }
 
   std::vector<TLogMessage> Logs() { return fSignal.Read([&] { return fLogs; }); }
   std::vector<TConnectionSubStateMessage> SubStates() { return fSignal.Read([&] { return fSubStates; }); }
   std::vector<TParameterStateChangeMessage> States() { return fSignal.Read([&] { return fStates; }); }
   std::vector<TDeclareParameterMessage> Declarations() { return fSignal.Read([&] { return fDeclarations; }); }
+  std::vector<TConnectionStateMessage> ConnectionStates() { return fSignal.Read([&] { return fConnectionStates; }); }
 
   // Waits until a log line with this text arrived; what its publisher sent before it has arrived too.
   bool WaitForLog(const std::string& iText)
@@ -159,6 +161,7 @@ private:
   std::vector<TConnectionSubStateMessage> fSubStates;
   std::vector<TParameterStateChangeMessage> fStates;
   std::vector<TDeclareParameterMessage> fDeclarations;
+  std::vector<TConnectionStateMessage> fConnectionStates;
   TSimpleMQThreadReceiver fReceiver;  // last: stopped before the lists it fills
 };
 
