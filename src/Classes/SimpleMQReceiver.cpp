@@ -19,7 +19,8 @@ public:
   // On "DispatchThread", under the bus lock, like EndBurst.
   void ReceiveMessage(const ISimpleMQMessagePtr& iMessage)
   {
-    if (!fFilter.Accepts(typeid(iMessage->GetPayload())))
+    const TSimpleMQPayload<>& payload = iMessage->GetPayload();
+    if (!fFilter.Accepts(typeid(payload)))
       return;
     fGathered.push_back(iMessage);
     if (fGathered.size() >= MaxGathered)

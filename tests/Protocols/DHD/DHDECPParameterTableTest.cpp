@@ -87,10 +87,11 @@ TEST(DHDECPParameterTable, MakesTheReportedLevelsReadable)
     auto config = std::make_unique<TDHDECPConnectionConfigData>();
     config->LevelNotification = c.notification;
     for (const auto& row : Table(*config)) {
-      if (row.ID.ends_with("/level"))
+      if (row.ID.ends_with("/level")) {
         EXPECT_EQ(row.Flags, row.ID.starts_with("channel/") ? c.channel : c.fader) << row.ID;
-      else if (row.ID.starts_with("potentiometer/"))
+      } else if (row.ID.starts_with("potentiometer/")) {
         EXPECT_EQ(row.Flags, WriteOnly) << row.ID;
+      }
     }
   }
 }
