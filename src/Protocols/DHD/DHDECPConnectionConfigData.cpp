@@ -135,7 +135,7 @@ std::string GetRoutingDescription(const TDHDECPRoutingConfig& iConfig)
 
 IPersistentObjectPtr TDHDECPConnectionConfigData::GetConfig() const
 {
-  auto config = TBaseConnectionConfigData::GetConfig();
+  auto config = TBaseTCPConnectionConfigData::GetConfig();
   config->SetString("LevelNotification", TEnum<TDHDECPLevelNotification>::ToKey(LevelNotification));
   config->SetBoolean("CrosspointNotification", CrosspointNotification);
   config->SetNumber("KeepaliveLogic", KeepaliveLogic);
@@ -154,7 +154,7 @@ IPersistentObjectPtr TDHDECPConnectionConfigData::GetConfig() const
 
 void TDHDECPConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig)
 {
-  TBaseConnectionConfigData::SetConfig(iConfig);
+  TBaseTCPConnectionConfigData::SetConfig(iConfig);
   LevelNotification = TEnum<TDHDECPLevelNotification>::FromKeyDef(iConfig->FindString("LevelNotification", ""),
                                                                    TDHDECPLevelNotification::lnChannel);
   CrosspointNotification = iConfig->FindBoolean("CrosspointNotification", false);

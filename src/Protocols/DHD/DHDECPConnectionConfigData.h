@@ -1,13 +1,12 @@
 #pragma once
 
-#include "Classes/BaseConnection.h"
+#include "Classes/BaseTCPConnection.h"
 #include "Classes/GlobalTypes.h"
 #include "Classes/PersistentStorageInterface.h"
 #include "Protocols/DHD/DHDECPTypes.h"
 #include "Protocols/DHD/DHDECPValues.h"
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,24 +59,20 @@ std::string GetRoutingDescription(const TDHDECPRoutingConfig& iConfig);
 
 // Everything one DHD ECP connection needs besides host and port. The element lists are large
 // fixed arrays (about 330 KB): create the object on the heap.
-class TDHDECPConnectionConfigData final : public TBaseConnectionConfigData {
+class TDHDECPConnectionConfigData final : public TBaseTCPConnectionConfigData {
 public:
   static constexpr std::string_view ClassIDAttribute = "DHDECP";
   static constexpr std::string_view ClassCategoryAttribute = "DHD";
   static constexpr std::string_view ClassDescriptionAttribute = "DHD ECP";
 
-  TDHDECPConnectionConfigData() : TBaseConnectionConfigData(GetClassConfig<TDHDECPConnectionConfigData>()) {}
-
-  static int GetDefaultPort() { return 2008; }
+  TDHDECPConnectionConfigData()
+    : TBaseTCPConnectionConfigData(GetClassConfig<TDHDECPConnectionConfigData>(), DHDECPDefaultPort)
+  {
+  }
 
   IPersistentObjectPtr GetConfig() const override;
   // An element list member that is missing keeps its entry.
   void SetConfig(const IPersistentObjectPtr& iConfig) override;
-
-  using TParameterCallback = std::function<void(const TParameterInfo& iInfo)>;
-  // The paths the connection serves, in a fixed order: logics, channels, mixer faders,
-  // potentiometers, then the routing of every output member and of every stereo and 5.1 output.
-  void DoEnumerateParameters(const TParameterCallback& iCallback) const;
 
   // The AudioID layout: not stored and not offered to the operator, so always Series 52.
   TDHDECPDeviceType DeviceType = TDHDECPDeviceType::dtSeries52;
@@ -89,4 +84,9 @@ public:
   TDHDECPLevelNotification LevelNotification = TDHDECPLevelNotification::lnChannel;
   bool CrosspointNotification = false;
   int KeepaliveLogic = 0;  // logic requested every 30 seconds as keep-alive; 0 for none
+
+protected:
+  // The paths the connection serves, in a fixed order: logics, channels, mixer faders,
+  // potentiometers, then the routing of every output member and of every stereo and 5.1 output.
+  void DoEnumerateParameters(const TParameterCallback& iCallback) const override;
 };

@@ -6,6 +6,8 @@
 // The numbers carried inside DHD ECP packets: element ranges, fader and channel addresses,
 // levels and fade times.
 
+constexpr int DHDECPDefaultPort = 2008;  // the console's TCP port
+
 constexpr int DHDECPLogicCount = 4095;
 constexpr int DHDECPChannelCount = 250;
 constexpr int DHDECPMixerCount = 4;

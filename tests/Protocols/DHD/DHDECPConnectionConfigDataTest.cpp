@@ -17,7 +17,7 @@ IPersistentObjectPtr Json(std::string_view iText)
 IPersistentObjectPtr OwnKeys(const TDHDECPConnectionConfigData& iConfig)
 {
   auto config = iConfig.GetConfig();
-  for (const char* name : {"Type", "ID", "Description", "Location", "Group", "DebugLog"})
+  for (const char* name : {"Type", "ID", "Description", "Location", "Group", "DebugLog", "Host", "Port"})
     config->DeleteValue(name);
   return config;
 }
@@ -37,7 +37,8 @@ TEST(DHDECPConnectionConfigData, StartsEmptyWithChannelLevelsAndItsTypeMetadata)
   EXPECT_EQ(config->GetTypeDescription(), "DHD ECP");
   EXPECT_EQ(config->Description, "DHD ECP");
   EXPECT_EQ(config->ID.rfind("dhdecp-", 0), 0u);
-  EXPECT_EQ(TDHDECPConnectionConfigData::GetDefaultPort(), 2008);
+  EXPECT_EQ(config->GetDefaultPort(), 2008);
+  EXPECT_EQ(config->Port, 2008);
   EXPECT_EQ(config->DeviceType, TDHDECPDeviceType::dtSeries52);
   EXPECT_EQ(config->LevelNotification, TDHDECPLevelNotification::lnChannel);
 

@@ -15,9 +15,7 @@ constexpr size_t StaticRowCount = 5983;
 
 std::vector<TParameterInfo> Table(const TDHDECPConnectionConfigData& iConfig)
 {
-  std::vector<TParameterInfo> rows;
-  iConfig.DoEnumerateParameters([&](const TParameterInfo& iInfo) { rows.push_back(iInfo); });
-  return rows;
+  return iConfig.EnumerateParameters();
 }
 
 void ExpectRow(const TParameterInfo& iRow, const char* iID, const char* iCaption, const char* iDescription,
