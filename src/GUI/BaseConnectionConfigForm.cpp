@@ -1,0 +1,283 @@
+#include "GUI/BaseConnectionConfigForm.h"
+
+#include "Classes/BaseTCPConnection.h"
+#include "Classes/Engine.h"
+#include "Classes/Format.h"
+#include "Classes/Globals.h"
+#include "GUI/DialogButtons.h"
+#include "GUI/WindowTools.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+struct TFormClassInfo {
+  std::string ConfigDataTypeID;
+  TBaseConnectionConfigForm::TFactory FormClass;
+};
+
+// Filled by the GUI's start-up before the first dialog opens, read on the GUI thread only.
+std::vector<TFormClassInfo>& FormClasses()
+{
+  static std::vector<TFormClassInfo> formClasses;
+  return formClasses;
+}
+
+// Sorted without regard to case; of values that differ in case only, the first one stays.
+QStringList SortedDistinct(std::vector<QString> iValues)
+{
+  const auto less = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
+  const auto equal = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+  std::stable_sort(iValues.begin(), iValues.end(), less);
+  iValues.erase(std::unique(iValues.begin(), iValues.end(), equal), iValues.end());
+  return QStringList(iValues.begin(), iValues.end());
+}
+
+// Replaces the items while keeping the text the operator sees.
+void SetItemsKeepingText(QComboBox& ioCombo, const QStringList& iItems)
+{
+  const QString text = ioCombo.currentText();
+  ioCombo.clear();
+  ioCombo.addItems(iItems);
+  ioCombo.setEditText(text);
+}
+
+void ShowPlainMessage(QWidget* iParent, const QString& iText)
+{
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), iText, QMessageBox::Ok, iParent);
+  box.exec();
+}
+
+int StrToInt(const std::string& iText)
+{
+  int value = 0;
+  const char* end = iText.data() + iText.size();
+  const auto [last, error] = std::from_chars(iText.data(), end, value);
+  if (iText.empty() || error != std::errc() || last != end)
+    throw std::runtime_error(Format("'%s' is not a valid integer value", iText));
+  return value;
+}
+
+std::string ToStd(const QString& iText) { return iText.toStdString(); }
+QString ToQt(const std::string& iText) { return QString::fromStdString(iText); }
+
+}  // namespace
+
+TBaseConnectionConfigForm::TBaseConnectionConfigForm(QWidget* iParent, TEngine& iEngine,
+                                                     TBaseConnectionConfigData& iConfigData, bool iIsNew)
+    : QDialog(iParent), fEngine(iEngine), fConfigData(iConfigData), fIsNew(iIsNew)
+{
+  setWindowTitle(QStringLiteral("Edit Connection"));
+  resize(464, 481);
+  setMinimumSize(464, 481);
+
+  pcMain = new QTabWidget(this);
+  pcMain->setObjectName(QStringLiteral("pcMain"));
+  tsGeneral = new QWidget(pcMain);
+  tsGeneral->setObjectName(QStringLiteral("tsGeneral"));
+  pcMain->addTab(tsGeneral, QStringLiteral("General"));
+
+  gbGeneral = new QGroupBox(QStringLiteral("General"), tsGeneral);
+  gbGeneral->setObjectName(QStringLiteral("gbGeneral"));
+  gbGeneral->setFixedHeight(160);
+  edID = new QLineEdit(gbGeneral);
+  edID->setObjectName(QStringLiteral("edID"));
+  edDescription = new QLineEdit(gbGeneral);
+  edDescription->setObjectName(QStringLiteral("edDescription"));
+  cbLocation = new QComboBox(gbGeneral);
+  cbLocation->setObjectName(QStringLiteral("cbLocation"));
+  cbLocation->setEditable(true);
+  cbLocation->setInsertPolicy(QComboBox::NoInsert);
+  cbGroup = new QComboBox(gbGeneral);
+  cbGroup->setObjectName(QStringLiteral("cbGroup"));
+  cbGroup->setEditable(true);
+  cbGroup->setInsertPolicy(QComboBox::NoInsert);
+  cbDebugLog = new QCheckBox(QStringLiteral("Enable extended debug logging"), gbGeneral);
+  cbDebugLog->setObjectName(QStringLiteral("cbDebugLog"));
+  auto* generalFields = new QFormLayout(gbGeneral);
+  generalFields->addRow(QStringLiteral("ID:"), edID);
+  generalFields->addRow(QStringLiteral("Description:"), edDescription);
+  generalFields->addRow(QStringLiteral("Location:"), cbLocation);
+  generalFields->addRow(QStringLiteral("Group:"), cbGroup);
+  generalFields->addRow(QString(), cbDebugLog);
+
+  fGeneralLayout = new QVBoxLayout(tsGeneral);
+  fGeneralLayout->addWidget(gbGeneral);
+  fGeneralLayout->addStretch();
+
+  const TDialogButtons buttons = AddDialogButtons(*this);
+  pnlBottom = buttons.pnlBottom;
+  pnlBottom->setFixedHeight(36);
+  btnOk = buttons.btnOk;
+  btnCancel = buttons.btnCancel;
+  for (QPushButton* button : {btnOk, btnCancel})
+    button->setFixedSize(80, 24);
+  // OK validates and stores first; only then does the dialog close.
+  disconnect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnOk, &QPushButton::clicked, this, &TBaseConnectionConfigForm::btnOkClick);
+  connect(edID, &QLineEdit::textChanged, this, &TBaseConnectionConfigForm::edIDChange);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pcMain, 1);
+  layout->addWidget(pnlBottom);
+}
+
+TBaseConnectionConfigForm::~TBaseConnectionConfigForm()
+{
+  IniFile().WriteInteger(fPreferencesSection, "ActiveTab", pcMain->currentIndex());
+  // A window that never showed has no placement of its own yet: keep the one saved.
+  if (!fFirstShow)
+    SaveFormPlacement(IniFile(), fPreferencesSection, *this);
+}
+
+void TBaseConnectionConfigForm::RegisterFactory(const std::string& iTypeID, TFactory iFactory)
+{
+  FormClasses().push_back({iTypeID, iFactory});
+}
+
+TBaseConnectionConfigForm::TFactory TBaseConnectionConfigForm::FindFormClass(std::string_view iTypeID)
+{
+  for (const TFormClassInfo& info : FormClasses())
+    if (info.ConfigDataTypeID == iTypeID)
+      return info.FormClass;
+  return &New<TBaseConnectionConfigForm>;
+}
+
+void TBaseConnectionConfigForm::FormCreate()
+{
+  fFirstShow = true;
+  fPreferencesSection = Format("ConnectionConfig_%s", fConfigData.GetTypeID());
+  DoLoad();
+  FillLookupLists();
+  if (fIsNew)
+    pcMain->setCurrentIndex(0);
+  else
+    pcMain->setCurrentIndex(IniFile().ReadInteger(fPreferencesSection, "ActiveTab", pcMain->currentIndex()));
+}
+
+void TBaseConnectionConfigForm::FillLookupLists()
+{
+  std::vector<QString> locations;
+  std::vector<QString> groups;
+  for (const TConnectionInfo& info : fEngine.GetConnections()) {
+    locations.push_back(ToQt(info.Location));
+    groups.push_back(ToQt(info.Group));
+  }
+  SetItemsKeepingText(*cbLocation, SortedDistinct(std::move(locations)));
+  SetItemsKeepingText(*cbGroup, SortedDistinct(std::move(groups)));
+}
+
+void TBaseConnectionConfigForm::DoLoad()
+{
+  edID->setText(ToQt(fConfigData.ID));
+  edDescription->setText(ToQt(fConfigData.Description));
+  cbLocation->setEditText(ToQt(fConfigData.Location));
+  cbGroup->setEditText(ToQt(fConfigData.Group));
+  cbDebugLog->setChecked(fConfigData.DebugLog);
+  UpdateCaption();
+}
+
+void TBaseConnectionConfigForm::DoSave()
+{
+  fConfigData.ID = ToStd(edID->text());
+  fConfigData.Description = ToStd(edDescription->text());
+  fConfigData.Location = ToStd(cbLocation->currentText());
+  fConfigData.Group = ToStd(cbGroup->currentText());
+  fConfigData.DebugLog = cbDebugLog->isChecked();
+}
+
+QString TBaseConnectionConfigForm::ValidateInput()
+{
+  if (edID->text().isEmpty())
+    return QStringLiteral("ID must not be empty.");
+  return {};
+}
+
+void TBaseConnectionConfigForm::showEvent(QShowEvent* iEvent)
+{
+  QDialog::showEvent(iEvent);
+  if (!fFirstShow)
+    return;
+  LoadFormPlacement(IniFile(), fPreferencesSection, *this, false);
+  fFirstShow = false;
+  AfterFirstShow();
+}
+
+void TBaseConnectionConfigForm::btnOkClick()
+{
+  const QString error = ValidateInput();
+  if (!error.isEmpty()) {
+    ShowPlainMessage(this, error);
+    return;
+  }
+  try {
+    DoSave();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, QApplication::applicationDisplayName(), QString::fromStdString(e.what()));
+    return;
+  }
+  accept();
+}
+
+void TBaseConnectionConfigForm::edIDChange() { UpdateCaption(); }
+
+void TBaseConnectionConfigForm::UpdateCaption()
+{
+  setWindowTitle(ToQt(Format("Edit Connection - %s - %s", fConfigData.GetTypeDescription(), ToStd(edID->text()))));
+}
+
+void TBaseConnectionConfigForm::AddToGeneralPage(QWidget* iGroup)
+{
+  fGeneralLayout->insertWidget(fGeneralLayout->count() - 1, iGroup);
+}
+
+TBaseTCPConnectionConfigForm::TBaseTCPConnectionConfigForm(QWidget* iParent, TEngine& iEngine,
+                                                           TBaseConnectionConfigData& iConfigData, bool iIsNew)
+    : TBaseParameterConnectionConfigForm(iParent, iEngine, iConfigData, iIsNew)
+{
+  gbNetwork = new QGroupBox(QStringLiteral("Network Connection"), tsGeneral);
+  gbNetwork->setObjectName(QStringLiteral("gbNetwork"));
+  gbNetwork->setFixedHeight(78);
+  edHost = new QLineEdit(gbNetwork);
+  edHost->setObjectName(QStringLiteral("edHost"));
+  edHost->setFixedWidth(210);
+  edPort = new QLineEdit(gbNetwork);
+  edPort->setObjectName(QStringLiteral("edPort"));
+  edPort->setFixedWidth(51);
+  edPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edPort));
+  auto* fields = new QFormLayout(gbNetwork);
+  fields->addRow(QStringLiteral("IP/Hostname:"), edHost);
+  fields->addRow(QStringLiteral("Port:"), edPort);
+  AddToGeneralPage(gbNetwork);
+}
+
+void TBaseTCPConnectionConfigForm::DoLoad()
+{
+  TBaseParameterConnectionConfigForm::DoLoad();
+  const auto& configData = dynamic_cast<const TBaseTCPConnectionConfigData&>(ConfigData());
+  edHost->setText(ToQt(configData.Host));
+  edPort->setText(QString::number(configData.Port));
+}
+
+void TBaseTCPConnectionConfigForm::DoSave()
+{
+  TBaseParameterConnectionConfigForm::DoSave();
+  auto& configData = dynamic_cast<TBaseTCPConnectionConfigData&>(ConfigData());
+  configData.Host = ToStd(edHost->text());
+  configData.Port = StrToInt(ToStd(edPort->text()));
+}
