@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Classes/TypeRegistry.h"
+#include "Protocols/DHD/DHDECPConnection.h"
 
 void RegisterBuiltinConnectionTypes()
 {
@@ -11,8 +12,8 @@ void RegisterBuiltinConnectionTypes()
     // One line per type, in this order, as each protocol module lands:
     // DHDECP, Airlite, Webstation, EmberPlusConsumer, MidiInput, MidiOutput, MQTT, XMLOutput,
     // ProntoNetControl, IkusNet, DHDREST, LWRP, DHD2200, K8055, IOWarrior, StreamDeckHID, BladeACI,
-    // HTTPClient, Barionet. For example:
-    //   TConnectionTypeRegistry::RegisterConnectionType(
-    //     TConnectionTypeInfo::Create<TDHDECPConnection, TDHDECPConnectionConfigData>());
+    // HTTPClient, Barionet.
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TDHDECPConnection, TDHDECPConnectionConfigData>());
   });
 }
