@@ -5,6 +5,7 @@
 #include "Classes/Format.h"
 #include "Classes/Globals.h"
 #include "GUI/DialogButtons.h"
+#include "GUI/FormClassRegistry.h"
 #include "GUI/WindowTools.h"
 
 #include <QApplication>
@@ -26,15 +27,10 @@
 
 namespace {
 
-struct TFormClassInfo {
-  std::string ConfigDataTypeID;
-  TBaseConnectionConfigForm::TFactory FormClass;
-};
-
-// Filled by the GUI's start-up before the first dialog opens, read on the GUI thread only.
-std::vector<TFormClassInfo>& FormClasses()
+TFormClassRegistry<TBaseConnectionConfigForm::TFactory>& FormClasses()
 {
-  static std::vector<TFormClassInfo> formClasses;
+  static TFormClassRegistry<TBaseConnectionConfigForm::TFactory> formClasses(
+      &TBaseConnectionConfigForm::CreateForm<TBaseConnectionConfigForm>);
   return formClasses;
 }
 
@@ -147,15 +143,12 @@ TBaseConnectionConfigForm::~TBaseConnectionConfigForm()
 
 void TBaseConnectionConfigForm::RegisterFactory(const std::string& iTypeID, TFactory iFactory)
 {
-  FormClasses().push_back({iTypeID, iFactory});
+  FormClasses().Register(iTypeID, iFactory);
 }
 
 TBaseConnectionConfigForm::TFactory TBaseConnectionConfigForm::FindFormClass(std::string_view iTypeID)
 {
-  for (const TFormClassInfo& info : FormClasses())
-    if (info.ConfigDataTypeID == iTypeID)
-      return info.FormClass;
-  return &New<TBaseConnectionConfigForm>;
+  return FormClasses().Find(iTypeID);
 }
 
 void TBaseConnectionConfigForm::FormCreate()

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -54,7 +53,7 @@ public:
   template <class TConfigData, class TForm>
   static void Register()
   {
-    RegisterFactory(GetTypeID<TConfigData>(), &New<TForm>);
+    RegisterFactory(GetTypeID<TConfigData>(), &CreateForm<TForm>);
   }
   // The factory of the first entry registered for exactly this type ID, else the base dialog's,
   // which edits the "General" page only.
@@ -62,7 +61,7 @@ public:
 
   // Constructs TForm and runs its FormCreate.
   template <class TForm>
-  static std::unique_ptr<TBaseConnectionConfigForm> New(QWidget* iParent, TEngine& iEngine,
+  static std::unique_ptr<TBaseConnectionConfigForm> CreateForm(QWidget* iParent, TEngine& iEngine,
                                                         TBaseConnectionConfigData& iConfigData, bool iIsNew)
   {
     std::unique_ptr<TBaseConnectionConfigForm> form = std::make_unique<TForm>(iParent, iEngine, iConfigData, iIsNew);

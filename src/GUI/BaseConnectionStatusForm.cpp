@@ -8,6 +8,7 @@
 #include "Classes/PersistentStorage.h"
 #include "GUI/AppClipboard.h"
 #include "GUI/EditParameterValueForm.h"
+#include "GUI/FormClassRegistry.h"
 #include "GUI/LogMessageTreeView.h"
 #include "GUI/ParameterTreeModel.h"
 #include "GUI/SimpleMQVCLReceiver.h"
@@ -30,15 +31,10 @@
 
 namespace {
 
-// A status window class for one configuration class's type ID.
-struct TBaseConnectionStatusFormClassInfo {
-  std::string ConfigDataClass;
-  TBaseConnectionStatusForm::TFactory FormClass;
-};
-
-std::vector<TBaseConnectionStatusFormClassInfo>& Registry()
+TFormClassRegistry<TBaseConnectionStatusForm::TFactory>& Registry()
 {
-  static std::vector<TBaseConnectionStatusFormClassInfo> registry;
+  static TFormClassRegistry<TBaseConnectionStatusForm::TFactory> registry(
+      &TBaseConnectionStatusForm::CreateForm<TBaseConnectionStatusForm>);
   return registry;
 }
 
@@ -70,15 +66,12 @@ bool CanWrite(const TParameterNodeData* iData)
 
 void TBaseConnectionStatusForm::RegisterFactory(const std::string& iTypeID, TFactory iFactory)
 {
-  Registry().push_back({iTypeID, iFactory});
+  Registry().Register(iTypeID, iFactory);
 }
 
 TBaseConnectionStatusForm::TFactory TBaseConnectionStatusForm::FindFormClass(std::string_view iTypeID)
 {
-  for (const TBaseConnectionStatusFormClassInfo& info : Registry())
-    if (info.ConfigDataClass == iTypeID)
-      return info.FormClass;
-  return &CreateForm<TBaseConnectionStatusForm>;
+  return Registry().Find(iTypeID);
 }
 
 TBaseConnectionStatusForm::TBaseConnectionStatusForm(QWidget* iParent, TEngine& iEngine,

@@ -53,8 +53,10 @@ public:
   }
 
   static inline std::string Extra;
+  std::vector<QSize> SizesAtFirstShow;  // one entry per AfterFirstShow
 
 protected:
+  void AfterFirstShow() override { SizesAtFirstShow.push_back(size()); }
   void DoLoad() override
   {
     TBaseTCPConnectionConfigForm::DoLoad();
@@ -160,7 +162,7 @@ TEST_F(BaseConnectionConfigFormTest, RegistryGivesTheTypesDialogElseTheBaseOne)
   EXPECT_EQ(plainConfig.ID, "plain");
 
   // A TCP dialog refuses a configuration object that is not TCP data.
-  EXPECT_THROW(TBaseConnectionConfigForm::New<TBaseTCPConnectionConfigForm>(nullptr, fEngine, plainConfig, false),
+  EXPECT_THROW(TBaseConnectionConfigForm::CreateForm<TBaseTCPConnectionConfigForm>(nullptr, fEngine, plainConfig, false),
                std::bad_cast);
 }
 
@@ -268,7 +270,10 @@ TEST_F(BaseConnectionConfigFormTest, PageAndPlacementAreKeptPerTypeAndANewConnec
   const auto form = Open(second);
   EXPECT_EQ(Control<QTabWidget>(*form, "pcMain").currentIndex(), 1);
   form->show();
-  EXPECT_EQ(form->geometry().size(), QSize(500, 520));
+  form->hide();
+  form->show();
+  // The hook ran once, after the placement was restored.
+  EXPECT_EQ(dynamic_cast<TFakeTCPConfigForm&>(*form).SizesAtFirstShow, std::vector<QSize>({QSize(500, 520)}));
 
   const auto added = Open(second, true);
   EXPECT_EQ(Control<QTabWidget>(*added, "pcMain").currentIndex(), 0);
