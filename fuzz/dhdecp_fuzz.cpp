@@ -1,13 +1,20 @@
-// Feeds arbitrary console bytes through the packet splitter and report decoder, and arbitrary
-// texts through the AudioID parsers and the group routing.
+// Feeds arbitrary console bytes through the packet splitter, the report decoder and the
+// connection's report handler, and arbitrary texts through the AudioID parsers, the group routing
+// and the connection's set requests.
 #include "Protocols/DHD/DHDECPAggregatedRoutingInfo.h"
 #include "Protocols/DHD/DHDECPPacketSplitter.h"
+#include "Protocols/DHD/DHDECPReportHandler.h"
 #include "Protocols/DHD/DHDECPReports.h"
+#include "Protocols/DHD/DHDECPSetRequests.h"
 #include "Protocols/DHD/DHDECPTypes.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <set>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -18,14 +25,45 @@ void Check(bool iCondition)
     std::abort();
 }
 
+// A connection's configuration with mono, stereo and 5.1 outputs and inputs, and the paths of its
+// parameter table: the report handler publishes nothing else.
+struct Console {
+  std::unique_ptr<TDHDECPConnectionConfigData> Config = [] {
+    auto config = std::make_unique<TDHDECPConnectionConfigData>();
+    config->RoutingConfig = {{0x00008020, "", "", 0, false}, {0x00408001, "", "", 0, false},
+                             {0x00808010, "", "", 0, false}, {0x00400101, "", "", 0, false},
+                             {0x00000201, "", "", 0, false}};
+    return config;
+  }();
+  std::set<std::string> Paths = [this] {
+    std::set<std::string> paths;
+    for (const TParameterInfo& info : Config->EnumerateParameters())
+      paths.insert(info.ID);
+    return paths;
+  }();
+};
+
+const Console& TheConsole()
+{
+  static const Console console;
+  return console;
+}
+
 void FuzzStream(std::span<const uint8_t> iBytes)
 {
   // The first byte picks the read sizes, so packets get split at every position.
   const size_t readSize = iBytes.empty() ? 1 : iBytes[0] % 23 + 1;
   TDHDECPPacketSplitter splitter;
+  TDHDECPRoutingGroups groups(TheConsole().Config->RoutingConfig, TDHDECPDeviceType::dtSeries52);
+  TDHDECPReportHandler handler(
+      groups, TDHDECPDeviceType::dtSeries52,
+      [](const std::string& iPath, const TParameterValue&) { Check(TheConsole().Paths.contains(iPath)); },
+      [](const TDHDECPPacket&, const char*) {});
   size_t packets = 0;
   const auto onPacket = [&](const TDHDECPPacket& iPacket) {
     ++packets;
+    if (const auto logic = handler.HandlePacket(iPacket))
+      Check(IsDHDECPLogic(*logic));
     for (auto deviceType : {TDHDECPDeviceType::dtSeries52, TDHDECPDeviceType::dtRM4200D}) {
       const auto report = DecodeDHDECPReport(iPacket, deviceType);
       if (const auto* logic = std::get_if<TDHDECPLogicReport>(&report))
@@ -58,6 +96,24 @@ void FuzzText(std::string_view iText)
     size_t crosspoints = 0;
     const bool handled = info.SetRouting(iText, [&](TDHDAudioID, TDHDAudioID) { ++crosspoints; });
     Check(crosspoints == 0 || (handled && crosspoints == info.MonoAudioIDs().size()));
+  }
+
+  // The text as a set request's path and as its value on the parameters of every kind.
+  const TDHDECPRoutingGroups groups(TheConsole().Config->RoutingConfig, TDHDECPDeviceType::dtSeries52);
+  const TDHDECPSetRequests requests(
+      *TheConsole().Config, groups, [](const TDHDECPPacketBytes& iPacket) { Check(iPacket[1] == 0); },
+      [](const std::string& iPath, const TParameterValue&) { Check(TheConsole().Paths.contains(iPath)); });
+  const std::string text(iText);
+  for (const char* path : {"logic/1", "channel/1/timedlevel", "mixer/1/fader/1/level", "routing/00408001",
+                           "routing/00808010", "routing/00008020", text.c_str()}) {
+    TSetParameterInfo info;
+    info.Parameter = path;
+    info.Value = text;
+    try {
+      requests.SetParameter(info);
+    } catch (const std::runtime_error&) {
+      // A number that fits no integer: the set-request thread logs it.
+    }
   }
 }
 

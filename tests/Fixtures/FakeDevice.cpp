@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,6 +77,9 @@ void FakeDevice::Accept(Duration iTimeout)
   const int connection = ::accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
   if (connection < 0)
     Fail("accept");
+  // A device answers at once: no small packet waits for the client's delayed acknowledgement.
+  const int on = 1;
+  ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   Close();
   fConnection = connection;
   ++fConnectionCount;
