@@ -7,9 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +24,7 @@
 #include "Classes/SimpleMQBus.h"
 #include "Classes/SimpleMQReceiver.h"
 #include "Fixtures/FakeDHDConsole.h"
+#include "LoopbackSocket.h"
 #include "Protocols/DHD/DHDECPConnection.h"
 
 namespace {
@@ -62,14 +60,11 @@ struct ConsoleBed {
   TParameterCache Cache{Bus};
   TSimpleMQThreadReceiver Publisher{Bus};
   FakeDHDConsole Console;
-  std::unique_ptr<TDHDECPConnectionConfigData> Config = std::make_unique<TDHDECPConnectionConfigData>();
+  std::unique_ptr<TDHDECPConnectionConfigData> Config = Console.ConnectionConfig("dhd-1");
   std::unique_ptr<TDHDECPConnection> Connection;
 
   ConsoleBed()
   {
-    Config->ID = "dhd-1";
-    Config->Host = "127.0.0.1";
-    Config->Port = Console.Port();
     Cache.SetStaticParameters("dhd-1", Config->EnumerateParameters());
     Connection = std::make_unique<TDHDECPConnection>(TConnectionContext{&Bus, &Cache}, *Config);
     Connection->Start();
@@ -95,14 +90,8 @@ struct ConsoleBed {
 void BM_DHDECPLoopbackRoundTrip(benchmark::State& state)
 {
   FakeDevice device;
-  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(device.Port()));
-  const int on = 1;
-  ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+  const int client = ConnectLoopback(device.Port());
+  if (client < 0)
     throw std::runtime_error("cannot connect to the fake device");
   device.Accept();
   std::array<char, DHDECPPacketSize> message{};

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Classes/SimpleTCPClient.h"
+#include "LoopbackSocket.h"
 
 namespace {
 
@@ -81,16 +82,11 @@ private:
 void BareSocketRoundTrip(benchmark::State& state)
 {
   EchoPeer peer;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(peer.Port()));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  const int fd = ConnectLoopback(peer.Port());
+  if (fd < 0) {
     state.SkipWithError("connect failed");
     return;
   }
-  SetNoDelay(fd);
   TMessage message{};
   for (auto _ : state) {
     if (!Transfer(fd, message.data(), true) || !Transfer(fd, message.data(), false)) {

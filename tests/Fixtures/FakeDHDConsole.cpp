@@ -23,6 +23,15 @@ std::span<const uint8_t> Bytes(std::initializer_list<uint8_t> iData)
 
 }  // namespace
 
+std::unique_ptr<TDHDECPConnectionConfigData> FakeDHDConsole::ConnectionConfig(const std::string& iID) const
+{
+  auto config = std::make_unique<TDHDECPConnectionConfigData>();
+  config->ID = iID;
+  config->Host = "127.0.0.1";
+  config->Port = Port();
+  return config;
+}
+
 void FakeDHDConsole::Accept(Duration iTimeout)
 {
   fDevice.Accept(iTimeout);

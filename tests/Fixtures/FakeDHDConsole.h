@@ -1,13 +1,16 @@
 #pragma once
 
 #include "Fixtures/FakeDevice.h"
+#include "Protocols/DHD/DHDECPConnectionConfigData.h"
 #include "Protocols/DHD/DHDECPPacket.h"
 #include "Protocols/DHD/DHDECPTypes.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,8 +23,8 @@
 // it and, once crosspoint notification was switched on, reporting it.
 //
 //   FakeDHDConsole console;
-//   config->Port = console.Port();
-//   ... start the connection ...
+//   auto config = console.ConnectionConfig("dhd-1");
+//   ... start a connection with it ...
 //   console.Accept();
 //   EXPECT_EQ(console.ReadPacket(), PacketFromHex("01 00 11 03 00 00 02"));
 //   console.SendLevelReport(16, 3, -1000);      // channel 3 at -10 dB
@@ -30,6 +33,8 @@ public:
   using Duration = FakeDevice::Duration;
 
   int Port() const { return fDevice.Port(); }
+  // A fresh connection configuration with this ID that reaches this console.
+  std::unique_ptr<TDHDECPConnectionConfigData> ConnectionConfig(const std::string& iID) const;
   FakeDevice& Device() { return fDevice; }
 
   // The connection's next link; the console's state stays, its crosspoint notification is off.

@@ -19,15 +19,9 @@ using Strings = std::vector<std::string>;
 struct DHDECPConnectionTest : testing::Test {
   TConnectionTestBed Bed;
   FakeDHDConsole Console;
-  std::unique_ptr<TDHDECPConnectionConfigData> Config = std::make_unique<TDHDECPConnectionConfigData>();
+  std::unique_ptr<TDHDECPConnectionConfigData> Config = Console.ConnectionConfig("dhd-1");
   std::unique_ptr<TDHDECPConnection> Connection;
 
-  DHDECPConnectionTest()
-  {
-    Config->ID = "dhd-1";
-    Config->Host = "127.0.0.1";
-    Config->Port = Console.Port();
-  }
   ~DHDECPConnectionTest() override
   {
     if (Connection)
