@@ -1,6 +1,7 @@
 #include "Protocols/DHD/DHDECPConnection.h"
 
 #include "Classes/FakeConnection.h"
+#include "Classes/ThreadNames.h"
 #include "Fixtures/FakeDHDConsole.h"
 #include "Protocols/DHD/DHDECPTestBytes.h"
 
@@ -55,6 +56,14 @@ struct DHDECPConnectionTest : testing::Test {
   }
 };
 
+bool KeepaliveTimerRuns()
+{
+  for (const auto& [id, name] : ThreadNameTable())
+    if (name == "KeepaliveTimer dhd-1")
+      return true;
+  return false;
+}
+
 std::string Hex(std::string_view iBytes)
 {
   return PacketToHex(PacketFromHex(iBytes));
@@ -89,6 +98,7 @@ TEST_F(DHDECPConnectionTest, LinkUpSetsTheReportsAndAsksForWhatIsMarked)
                           "05 00 01 F5 00 00 00 00 80 01 00",              // the stereo output's members
                           "05 00 01 F5 00 00 00 00 80 02 00",
                           "02 00 11 0E 00 00 00 07"}));                    // keep-alive
+  EXPECT_TRUE(KeepaliveTimerRuns());
   // The answers to the crosspoint requests and the keep-alive, but not to logic 12.
   EXPECT_EQ(States(4), (Strings{"routing/00008001=00000000", "routing/00008002=00000000",
                                 "routing/00408001=00000000+00000000", "logic/7=false"}));
@@ -108,6 +118,7 @@ TEST_F(DHDECPConnectionTest, AsksForOneLogicAtATimeAndAgainAfterANewLink)
   EXPECT_EQ(Read(4), Hex({"01 00 11 03 00 00 02", "02 00 11 0E 00 00 00 03", "02 00 11 0E 00 00 00 05",
                           "02 00 11 0E 00 00 00 09"}));
   EXPECT_EQ(States(3), (Strings{"logic/3=false", "logic/5=true", "logic/9=false"}));
+  EXPECT_FALSE(KeepaliveTimerRuns());  // none configured
 
   // A report of a logic that is not in flight leaves the queue alone.
   Console.Device().Drop();
