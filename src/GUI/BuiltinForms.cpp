@@ -1,0 +1,14 @@
+#include "GUI/BuiltinForms.h"
+
+#include "Protocols/DHD/ui/DHDECPForms.h"
+
+#include <mutex>
+
+void RegisterBuiltinForms()
+{
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    // One call per protocol whose windows live in its ui/ folder, in the order of the connection types.
+    RegisterDHDECPForms();
+  });
+}

@@ -1,0 +1,9 @@
+#include "Protocols/DHD/ui/DHDECPForms.h"
+
+#include "Protocols/DHD/DHDECPConnectionConfigData.h"
+#include "Protocols/DHD/ui/DHDECPConnectionStatusForm.h"
+
+void RegisterDHDECPForms()
+{
+  TBaseConnectionStatusForm::Register<TDHDECPConnectionConfigData, TDHDECPConnectionStatusForm>();
+}
