@@ -24,6 +24,7 @@
 #include <charconv>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,7 @@ void ShowPlainMessage(QWidget* iParent, const QString& iText)
   box.exec();
 }
 
+// The decimal integer the whole text spells; anything else raises the standard conversion error.
 int StrToInt(const std::string& iText)
 {
   int value = 0;
