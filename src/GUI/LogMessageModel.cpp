@@ -43,15 +43,18 @@ QVariant TLogMessageModel::data(const QModelIndex& iIndex, int iRole) const
 
 QVariant TLogMessageModel::headerData(int iSection, Qt::Orientation iOrientation, int iRole) const
 {
-  if (iOrientation != Qt::Horizontal || iRole != Qt::DisplayRole)
+  if (iOrientation != Qt::Horizontal || iRole != Qt::DisplayRole || iSection < 0 || iSection >= ColumnCount)
     return {};
-  switch (iSection) {
-    case colTime: return QStringLiteral("Time");
-    case colLevel: return QStringLiteral("Level");
-    case colOrigin: return QStringLiteral("Origin");
-    case colMessage: return QStringLiteral("Message");
-    default: return {};
-  }
+  return fCaptions[iSection];
+}
+
+bool TLogMessageModel::setHeaderData(int iSection, Qt::Orientation iOrientation, const QVariant& iValue, int iRole)
+{
+  if (iOrientation != Qt::Horizontal || iRole != Qt::DisplayRole || iSection < 0 || iSection >= ColumnCount)
+    return false;
+  fCaptions[iSection] = iValue.toString();
+  emit headerDataChanged(iOrientation, iSection, iSection);
+  return true;
 }
 
 void TLogMessageModel::Append(std::span<const TLogMessage> iMessages)

@@ -23,6 +23,8 @@ public:
   int columnCount(const QModelIndex& iParent = {}) const override;
   QVariant data(const QModelIndex& iIndex, int iRole) const override;
   QVariant headerData(int iSection, Qt::Orientation iOrientation, int iRole) const override;
+  // Replaces a column's caption (an owner may name the origin column after what it shows).
+  bool setHeaderData(int iSection, Qt::Orientation iOrientation, const QVariant& iValue, int iRole) override;
 
   void Append(std::span<const TLogMessage> iMessages);
   // Deletes the oldest entries beyond iMaxEntries.
@@ -47,4 +49,6 @@ private:
 
   std::deque<TEntry> fEntries;
   QStringList fSearchTerms;
+  QStringList fCaptions{QStringLiteral("Time"), QStringLiteral("Level"), QStringLiteral("Origin"),
+                        QStringLiteral("Message")};
 };

@@ -1,12 +1,53 @@
 #include "GUI/MainForm.h"
 
 #include "Classes/Engine.h"
+#include "Classes/Globals.h"
+#include "Classes/SimpleMQBus.h"
+#include "Classes/TypeRegistry.h"
+#include "GUI/BaseConnectionStatusForm.h"
+#include "GUI/ConnectionTreeModel.h"
+#include "GUI/LogMessageTreeView.h"
 #include "GUI/SimpleMQVCLReceiver.h"
+#include "GUI/WindowTools.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr std::string_view MainFormSection = "MainForm";
+constexpr std::string_view MainFormLogSection = "MainFormLog";
+constexpr std::string_view ConnectionsWidthKey = "ConnectionsWidth";
+
+QWidget* NamedWidget(QWidget* iWidget, const char* iName)
+{
+  iWidget->setObjectName(QString::fromLatin1(iName));
+  return iWidget;
+}
+
+int Depth(QModelIndex iIndex)
+{
+  int depth = 0;
+  for (; iIndex.isValid(); iIndex = iIndex.parent())
+    ++depth;
+  return depth;
+}
+
+}  // namespace
 
 TMainForm::TMainForm(QWidget* iParent) : QMainWindow(iParent)
 {
-  setObjectName(QStringLiteral("MainForm"));
-  setWindowTitle(QStringLiteral("Tessaline Orvaleth"));
+  CreateControls();
   FormCreate();
 }
 
@@ -15,10 +56,282 @@ TMainForm::~TMainForm()
   FormDestroy();
 }
 
-void TMainForm::FormCreate() {}
+void TMainForm::CreateControls()
+{
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("Tessaline Orvaleth"));
+  resize(745, 568);
+
+  pcMain = new QTabWidget(this);
+  pcMain->setObjectName(QStringLiteral("pcMain"));
+  pcMain->setIconSize(QSize(16, 16));
+  setCentralWidget(pcMain);
+
+  tsConnections = NamedWidget(new QWidget, "tsConnections");
+  pcMain->addTab(tsConnections, MainPageImage(miNetwork), QStringLiteral("Connections"));
+  Splitter1 = new QSplitter(Qt::Horizontal, tsConnections);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setChildrenCollapsible(false);
+  auto* connectionsLayout = new QVBoxLayout(tsConnections);
+  connectionsLayout->setContentsMargins(0, 0, 0, 0);
+  connectionsLayout->addWidget(Splitter1);
+
+  pnlConnectionList = NamedWidget(new QWidget, "pnlConnectionList");
+  tbConnections = new QToolBar(pnlConnectionList);
+  tbConnections->setObjectName(QStringLiteral("tbConnections"));
+  tbConnections->setIconSize(QSize(16, 16));
+  fConnectionsModel = new TConnectionTreeModel(this);
+  fConnectionsModel->SetOnFreeNode([this](TConnectionNodeData& ioData) { vstConnectionsFreeNode(ioData); });
+  vstConnections = new QTreeView(pnlConnectionList);
+  vstConnections->setObjectName(QStringLiteral("vstConnections"));
+  vstConnections->setHeaderHidden(true);
+  vstConnections->setRootIsDecorated(false);
+  vstConnections->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  vstConnections->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  vstConnections->setSelectionBehavior(QAbstractItemView::SelectRows);
+  vstConnections->setModel(fConnectionsModel);
+  tsDisplayMode = new QTabBar(pnlConnectionList);
+  tsDisplayMode->setObjectName(QStringLiteral("tsDisplayMode"));
+  tsDisplayMode->setShape(QTabBar::RoundedSouth);
+  tsDisplayMode->setDrawBase(false);
+  auto* listLayout = new QVBoxLayout(pnlConnectionList);
+  listLayout->setContentsMargins(0, 0, 0, 0);
+  listLayout->setSpacing(0);
+  listLayout->addWidget(tbConnections);
+  listLayout->addWidget(vstConnections, 1);
+  listLayout->addWidget(tsDisplayMode);
+
+  pnlConnectionStatus = NamedWidget(new QWidget, "pnlConnectionStatus");
+  pcConnections = new QStackedWidget(pnlConnectionStatus);
+  pcConnections->setObjectName(QStringLiteral("pcConnections"));
+  auto* statusLayout = new QVBoxLayout(pnlConnectionStatus);
+  statusLayout->setContentsMargins(0, 0, 0, 0);
+  statusLayout->addWidget(pcConnections);
+  tsNotSelected = NamedWidget(new QWidget, "tsNotSelected");
+  auto* notSelectedText = new QLabel(QStringLiteral("Please select a connection from the list on the left."), tsNotSelected);
+  notSelectedText->setAlignment(Qt::AlignCenter);
+  notSelectedText->setWordWrap(true);
+  (new QVBoxLayout(tsNotSelected))->addWidget(notSelectedText);
+  pcConnections->addWidget(tsNotSelected);
+
+  Splitter1->addWidget(pnlConnectionList);
+  Splitter1->addWidget(pnlConnectionStatus);
+  Splitter1->setStretchFactor(0, 0);
+  Splitter1->setStretchFactor(1, 1);
+  Splitter1->setSizes({324, 745 - 324});
+
+  tsLog = NamedWidget(new QWidget, "tsLog");
+  pcMain->addTab(tsLog, MainPageImage(miList), QStringLiteral("Log"));
+
+  sbStatus = new QStatusBar(this);
+  sbStatus->setObjectName(QStringLiteral("sbStatus"));
+  auto* statusPanel = new QLabel(sbStatus);
+  statusPanel->setFixedWidth(50);
+  sbStatus->addWidget(statusPanel);
+  setStatusBar(sbStatus);
+
+  connect(tsDisplayMode, &QTabBar::currentChanged, this, &TMainForm::tsDisplayModeClick);
+  connect(vstConnections->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TMainForm::vstConnectionsChange);
+  connect(vstConnections->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TMainForm::vstConnectionsChange);
+}
+
+void TMainForm::FormCreate()
+{
+  {
+    const QSignalBlocker noModeChange(tsDisplayMode);  // the tree is filled in list mode below
+    for (const std::string& caption : TEnum<TConnectionDisplayMode>::GetCaptions())
+      tsDisplayMode->addTab(QString::fromStdString(caption));
+    tsDisplayMode->setCurrentIndex(0);
+  }
+  fLogTreeView = new TLogMessageTreeView(tsLog);
+  fLogTreeView->setObjectName(QStringLiteral("fLogTreeView"));
+  fLogTreeView->model()->setHeaderData(TLogMessageModel::colOrigin, Qt::Horizontal, QStringLiteral("Connection"));
+  auto* logLayout = new QVBoxLayout(tsLog);
+  logLayout->setContentsMargins(0, 0, 0, 0);
+  logLayout->addWidget(fLogTreeView);
+  fFirstShow = true;
+  CreateEngine();
+  LoadTreeColumnState(IniFile(), MainFormLogSection, *fLogTreeView->header());
+}
+
+void TMainForm::showEvent(QShowEvent* iEvent)
+{
+  QMainWindow::showEvent(iEvent);
+  FormShow();
+}
+
+void TMainForm::FormShow()
+{
+  if (!fFirstShow)
+    return;
+  fFirstShow = false;
+  LoadFormPlacement(IniFile(), MainFormSection, *this, false);
+  const int width = IniFile().ReadInteger(MainFormSection, ConnectionsWidthKey, pnlConnectionList->width());
+  Splitter1->setSizes({width, std::max(0, Splitter1->width() - Splitter1->handleWidth() - width)});
+}
 
 void TMainForm::FormDestroy()
 {
+  DestroyEngine();
+  SaveFormPlacement(IniFile(), MainFormSection, *this);
+  SaveTreeColumnState(IniFile(), MainFormLogSection, *fLogTreeView->header());
+  IniFile().WriteInteger(MainFormSection, ConnectionsWidthKey, pnlConnectionList->width());
+  SaveIniFile();
+}
+
+void TMainForm::closeEvent(QCloseEvent* iEvent)
+{
+  if (FormCloseQuery())
+    iEvent->accept();
+  else
+    iEvent->ignore();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+  return ConfirmYesNo(QStringLiteral("Really close application?"), false);
+}
+
+void TMainForm::CreateEngine()
+{
+  fEngine = std::make_unique<TEngine>(DataFolder(), [](const std::string& iMessage) {
+    QMessageBox::critical(nullptr, QStringLiteral("Error"), QString::fromStdString(iMessage));
+  });
+  fMessageReceiver = std::make_unique<TSimpleMQVCLReceiver>(fEngine->MessageBus());
+  fMessageReceiver->SubscribeData<TLogMessage>(
+      [this](TSimpleMQReceiver&, const TLogMessage& iMessage) { fLogTreeView->AddLog(iMessage, true); });
+  fMessageReceiver->SubscribeData<TConnectionSubStateMessage>(
+      [this](TSimpleMQReceiver&, const TConnectionSubStateMessage&) { RepaintConnections(); });
+  fEngine->Initialize();
+  fConnectionsModel->SetEngine(fEngine.get());
+  for (const TConnectionInfo& info : fEngine->GetConnections()) {
+    TConnectionNode& node =
+        fConnectionsModel->AddChild(GetOrCreateGroupNode(info), TConnectionNodeData::Connection(info.ID));
+    fNodeOfConnection[info.ID] = &node;
+    CreateStatusTab(node);
+  }
+  fEngine->StartEnabledConnections();
+}
+
+void TMainForm::DestroyEngine()
+{
   fMessageReceiver.reset();
+  fNodeOfConnection.clear();
+  fNodeOfGroup.clear();
+  fConnectionsModel->Clear();
+  fConnectionsModel->SetEngine(nullptr);
+  if (fEngine)
+    fEngine->Finalize();
   fEngine.reset();
+}
+
+void TMainForm::CreateStatusTab(TConnectionNode& ioNode)
+{
+  QWidget* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(4, 4, 4, 4);
+  pcConnections->addWidget(page);
+  ioNode.Data.TabSheet = page;
+  CreateStatusForm(ioNode);
+}
+
+void TMainForm::CreateStatusForm(TConnectionNode& ioNode)
+{
+  const TConnectionInfo info = fEngine->GetConnectionInfo(ioNode.Data.ConnectionID);
+  TConnectionTypeInfo typeInfo;
+  const TBaseConnectionStatusForm::TFactory factory =
+      TConnectionTypeRegistry::TryGetConnectionTypeInfo(info.ConnectionType, typeInfo)
+          ? TBaseConnectionStatusForm::FindFormClass(typeInfo.ID)
+          : &TBaseConnectionStatusForm::CreateForm<TBaseConnectionStatusForm>;
+  QWidget* page = ioNode.Data.TabSheet;
+  TBaseConnectionStatusForm* form = factory(page, *fEngine, info.ID).release();  // owned by the page
+  page->layout()->addWidget(form);
+  form->show();
+  ioNode.Data.StatusForm = form;
+}
+
+std::string TMainForm::GetGroupKey(const TConnectionInfo& iInfo) const
+{
+  switch (fDisplayMode) {
+    case TConnectionDisplayMode::cdmList: return {};
+    case TConnectionDisplayMode::cdmTypes: return iInfo.ConnectionType;
+    case TConnectionDisplayMode::cdmLocations: return iInfo.Location;
+    case TConnectionDisplayMode::cdmGroups: return iInfo.Group;
+  }
+  return {};
+}
+
+TConnectionNode& TMainForm::GetOrCreateGroupNode(const TConnectionInfo& iInfo)
+{
+  if (fDisplayMode == TConnectionDisplayMode::cdmList)
+    return fConnectionsModel->Root();
+  std::string key = GetGroupKey(iInfo);
+  if (const auto found = fNodeOfGroup.find(key); found != fNodeOfGroup.end())
+    return *found->second;
+  TConnectionNode& node = fConnectionsModel->AddChild(fConnectionsModel->Root(), TConnectionNodeData::Group(key));
+  fNodeOfGroup.emplace(std::move(key), &node);
+  return node;
+}
+
+void TMainForm::RemoveEmptyGroupNodes()
+{
+  for (auto group = fNodeOfGroup.begin(); group != fNodeOfGroup.end();) {
+    if (group->second->Children().empty()) {
+      fConnectionsModel->DeleteNode(*group->second);
+      group = fNodeOfGroup.erase(group);
+    } else {
+      ++group;
+    }
+  }
+}
+
+void TMainForm::tsDisplayModeClick(int iIndex)
+{
+  fDisplayMode = TEnum<TConnectionDisplayMode>::FromOrd(iIndex);
+  vstConnections->setRootIsDecorated(fDisplayMode != TConnectionDisplayMode::cdmList);
+  for (const auto& [key, group] : fNodeOfGroup) {
+    while (!group->Children().empty())
+      fConnectionsModel->MoveTo(*group->Children().front(), fConnectionsModel->Root());
+    fConnectionsModel->DeleteNode(*group);
+  }
+  fNodeOfGroup.clear();
+  for (const auto& [id, node] : fNodeOfConnection)
+    fConnectionsModel->MoveTo(*node, GetOrCreateGroupNode(fEngine->GetConnectionInfo(id)));
+  for (const auto& [key, group] : fNodeOfGroup)
+    vstConnections->expand(fConnectionsModel->IndexOf(*group));
+  fConnectionsModel->Sort();
+}
+
+void TMainForm::vstConnectionsChange()
+{
+  QItemSelectionModel& selection = *vstConnections->selectionModel();
+  const QModelIndex focused = vstConnections->currentIndex();
+  // A selection never mixes levels: nodes of another level than the focused one drop out.
+  const int level = Depth(focused);
+  for (const QModelIndex& index : selection.selectedRows())
+    if (focused.isValid() && Depth(index) != level)
+      selection.select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+
+  const TConnectionNode* node = fConnectionsModel->NodeOf(focused);
+  if (selection.selectedRows().size() == 1 && node && node->Data.NodeType == TConnectionNodeData::ntConnection)
+    pcConnections->setCurrentWidget(node->Data.TabSheet);
+  else
+    pcConnections->setCurrentWidget(tsNotSelected);
+}
+
+void TMainForm::vstConnectionsFreeNode(TConnectionNodeData& ioData)
+{
+  QWidget* form = ioData.StatusForm.data();
+  QWidget* page = ioData.TabSheet.data();
+  ioData.StatusForm = nullptr;
+  ioData.TabSheet = nullptr;
+  delete form;
+  delete page;
+}
+
+void TMainForm::RepaintConnections()
+{
+  vstConnections->viewport()->update();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Classes/ConfigFileHelpers.h"
+#include "Classes/EngineFakeConnection.h"
 #include "Classes/FakeConnection.h"
 #include "Classes/ReadFile.h"
 #include "FailureOf.h"
@@ -21,75 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A connection type for the engine's tests: "Host" (a restart when it changes), "Channels" (the
-// number of static parameters), "FailStart" (a start fails with this text) and "Connected" (the
-// link state a started connection reports).
-class TEngineFakeConfigData final : public TBaseParameterConnectionConfigData {
-public:
-  static constexpr std::string_view ClassIDAttribute = "EngineFake";
-  static constexpr std::string_view ClassDescriptionAttribute = "Engine Fake";
-  TEngineFakeConfigData() : TBaseParameterConnectionConfigData(GetClassConfig<TEngineFakeConfigData>()) {}
-
-  std::string Host;
-  int64_t Channels = 2;
-  std::string FailStart;
-  bool Connected = false;
-
-  void SetConfig(const IPersistentObjectPtr& iConfig) override
-  {
-    TBaseParameterConnectionConfigData::SetConfig(iConfig);
-    Host = iConfig->FindString("Host", "");
-    Channels = iConfig->FindInteger("Channels", 2);
-    FailStart = iConfig->FindString("FailStart", "");
-    Connected = iConfig->FindBoolean("Connected", false);
-  }
-
-protected:
-  void DoEnumerateParameters(const TParameterCallback& iCallback) const override
-  {
-    for (int64_t channel = 1; channel <= Channels; ++channel)
-      iCallback(TParameterInfo(Format("channel/%d/level", channel), "", "", TParameterValueDefinition::NewFloat(),
-                               {TParameterFlag::tsCanRead}));
-  }
-};
-
-class TEngineFakeConnection final : public TBaseParameterConnection {
-public:
-  static inline std::atomic<int> Alive = 0;
-
-  TEngineFakeConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
-    : TBaseParameterConnection(iContext, iConfigData,
-                               static_cast<TEngineFakeConfigData&>(iConfigData).Connected
-                                   ? TConnectionSubState::cssConnected
-                                   : TConnectionSubState::cssNotConnected)
-  {
-    ++Alive;
-  }
-  ~TEngineFakeConnection() override { --Alive; }
-
-protected:
-  void DoStart() override
-  {
-    const std::string& failure = static_cast<TEngineFakeConfigData&>(ConfigData()).FailStart;
-    if (!failure.empty())
-      throw EConnectionError(failure);
-  }
-};
-
-void RegisterEngineFake()
-{
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TConnectionTypeRegistry::RegisterConnectionType(
-        TConnectionTypeInfo::Create<TEngineFakeConnection, TEngineFakeConfigData>());
-  });
-}
-
-IPersistentObjectPtr FakeConfig(const std::string& iID)
-{
-  return NewPersistentObject()->SetString("ID", iID)->SetString("Type", "EngineFake");
-}
 
 // An engine on a temporary data folder with a recorder on its bus. The clock is read once per
 // save, so Saves counts the saves.
