@@ -1,0 +1,51 @@
+// The program's entry routine: process-wide state, one instance per user, the main window.
+
+#include "Classes/CrashReport.h"
+#include "Classes/Globals.h"
+#include "GUI/Application.h"
+#include "GUI/BuiltinForms.h"
+#include "GUI/MainForm.h"
+#include "GUI/QuitOnSignals.h"
+#include "GUI/SingleInstance.h"
+#include "Protocols/BuiltinConnectionTypes.h"
+
+namespace {
+
+// Runs the main window until it is closed or the process is asked to end. The window stops the
+// engine and writes its settings when it is destroyed at the end of this routine.
+int RunMainWindow(TApplication& ioApplication, TSingleInstance& ioSingleInstance)
+{
+  QCoreApplication::setApplicationName(QStringLiteral("Orvalix"));
+  InstallCrashReports(DataFolder());  // the reports carry the "Reason" field
+  QCoreApplication::setApplicationName(QStringLiteral("Tessaline Pellucid"));
+  const TQuitOnSignals quitOnSignals;
+
+  TMainForm mainForm;
+  QObject::connect(&ioSingleInstance, &TSingleInstance::ShowRequested, &mainForm, [&mainForm] {
+    mainForm.showNormal();
+    mainForm.raise();
+    mainForm.activateWindow();
+  });
+  mainForm.show();
+  return ioApplication.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  // A second instance runs this too, and writes the settings file back unchanged at its end.
+  InitializeGlobals();
+  RegisterBuiltinConnectionTypes();
+  RegisterBuiltinForms();
+
+  int result = 0;
+  {
+    TApplication application(argc, argv);
+    TSingleInstance singleInstance;
+    if (singleInstance.Claim())
+      result = RunMainWindow(application, singleInstance);
+  }
+  FinalizeGlobals();
+  return result;
+}
