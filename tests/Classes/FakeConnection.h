@@ -12,6 +12,7 @@
 #include "Classes/ParameterCache.h"
 #include "Classes/SimpleMQBus.h"
 #include "Classes/SimpleMQReceiver.h"
+#include "Classes/TypeRegistry.h"
 
 // A connection type for the tests of the connection bases: a family base that declares the
 // category, a final configuration class with ID and description, and a connection that records the
@@ -29,6 +30,18 @@ public:
   TFakeConnectionConfigData() : TFakeFamilyConnectionConfigData(GetClassConfig<TFakeConnectionConfigData>()) {}
 
   int ChannelCount = 2;
+  // From the configuration ("Channels" gives ChannelCount): the link state a started connection reports, and the text its start
+  // fails with (none: the start succeeds).
+  bool Connected = true;
+  std::string FailStart;
+
+  void SetConfig(const IPersistentObjectPtr& iConfig) override
+  {
+    TFakeFamilyConnectionConfigData::SetConfig(iConfig);
+    ChannelCount = int(iConfig->FindInteger("Channels", 2));
+    Connected = iConfig->FindBoolean("Connected", true);
+    FailStart = iConfig->FindString("FailStart", "");
+  }
 
 protected:
   void DoEnumerateParameters(const TParameterCallback& iCallback) const override
@@ -74,6 +87,10 @@ private:
 class TFakeConnection : public TBaseParameterConnection {
 public:
   using TBaseParameterConnection::TBaseParameterConnection;
+  TFakeConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
+    : TBaseParameterConnection(iContext, iConfigData, InitialStateOf(iConfigData))
+  {
+  }
   using TBaseParameterConnection::DeclareParameter;
   using TBaseParameterConnection::Log;
   using TBaseParameterConnection::LogDebugFmt;
@@ -105,14 +122,35 @@ protected:
     }
   }
 
+  void DoStart() override
+  {
+    if (const auto* config = dynamic_cast<const TFakeConnectionConfigData*>(&ConfigData()); config && !config->FailStart.empty())
+      throw EConnectionError(config->FailStart);
+  }
   void DoStop() override { fSignal.Change([&] { fStopped = true; }); }
 
 private:
+  static TConnectionSubState InitialStateOf(const TBaseConnectionConfigData& iConfigData)
+  {
+    const auto* config = dynamic_cast<const TFakeConnectionConfigData*>(&iConfigData);
+    return !config || config->Connected ? TConnectionSubState::cssConnected : TConnectionSubState::cssNotConnected;
+  }
+
   TWaitable fSignal;
   std::vector<std::string> fRequests;
   bool fReleased = false;
   bool fStopped = false;
 };
+
+// Registers the fake type with the process-wide registry, once per test process.
+inline void RegisterFakeConnectionType()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TFakeConnection, TFakeConnectionConfigData>());
+  });
+}
 
 // Everything connections publish, as a receiver on the bus records it.
 class TBusRecorder {
