@@ -213,8 +213,10 @@ void TBaseConnectionStatusForm::FormCreate()
   connect(vstParameters, &QWidget::customContextMenuRequested, this, &TBaseConnectionStatusForm::mnuListPopup);
   connect(vstParameters, &QAbstractItemView::doubleClicked, this,
           &TBaseConnectionStatusForm::SetParameterValueOfNode);
-  connect(vstParameters->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &TBaseConnectionStatusForm::UpdateActions);
+  connect(vstParameters->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    KeepSelectionAmongSiblings();
+    UpdateActions();
+  });
 
   timSort = new QTimer(this);
   timSort->setObjectName(QStringLiteral("timSort"));
@@ -373,6 +375,22 @@ std::vector<std::string> TBaseConnectionStatusForm::GetSelectedParameterPaths() 
     if (const TParameterNodeData* data = fParameterModel->NodeData(index); IsParameter(data))
       paths.push_back(fConnectionID + "/" + data->ParameterInfo.ID);
   return paths;
+}
+
+void TBaseConnectionStatusForm::KeepSelectionAmongSiblings()
+{
+  if (fDisplayMode == TParameterDisplayMode::pdmList)
+    return;  // every node is a child of the root
+  const QModelIndexList selected = vstParameters->selectionModel()->selectedRows();
+  if (selected.isEmpty())
+    return;
+  const QModelIndex parent = selected.front().parent();
+  QItemSelection others;
+  for (const QModelIndex& index : selected)
+    if (index.parent() != parent)
+      others.select(index, index);
+  if (!others.isEmpty())
+    vstParameters->selectionModel()->select(others, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 void TBaseConnectionStatusForm::UpdateActions()

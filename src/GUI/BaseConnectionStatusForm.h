@@ -116,6 +116,8 @@ private:
   void timSortTimer();
   void UpdateParametersPanel();
   void UpdateActions();
+  // Keeps the selection among the siblings of the first selected node.
+  void KeepSelectionAmongSiblings();
   void mnuListPopup(const QPoint& iPos);
   void acCopyPathExecute();
   void acCopyValueExecute();

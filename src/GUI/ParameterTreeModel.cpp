@@ -30,12 +30,10 @@ std::pair<std::string_view, std::string_view> SplitLastSegment(std::string_view 
 const TParameterNodeData& BringCaptionUpToDate(const TParameterNodeData& iData)
 {
   if (!iData.CacheValid) {
-    // The cache is part of the record the view reads; filling it does not change what the record says.
-    auto& data = const_cast<TParameterNodeData&>(iData);
-    data.CacheCaption = iData.State.ValueKnown
-                            ? iData.State.CurrentValue.ToCaptionWithDefinition(iData.ParameterInfo.ValueDefinition)
-                            : std::string();
-    data.CacheValid = true;
+    iData.CacheCaption = iData.State.ValueKnown
+                             ? iData.State.CurrentValue.ToCaptionWithDefinition(iData.ParameterInfo.ValueDefinition)
+                             : std::string();
+    iData.CacheValid = true;
   }
   return iData;
 }

@@ -20,8 +20,9 @@ struct TParameterNodeData {
   TParameterInfo ParameterInfo;    // parameter nodes
   std::string ParameterShortName;  // the path after its last "/" (the whole path when it has none)
   TParameterState State;
-  bool CacheValid = false;   // CacheCaption is up to date
-  std::string CacheCaption;  // the value's display text
+  // Filled when the value is first shown after a change, so each change is formatted once.
+  mutable bool CacheValid = false;   // CacheCaption is up to date
+  mutable std::string CacheCaption;  // the value's display text
   std::string Prefix;        // folder nodes: the last segment of the prefix they stand for
 };
 

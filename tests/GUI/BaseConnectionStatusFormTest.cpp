@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -129,6 +130,12 @@ TEST(BaseConnectionStatusFormTest, TreeModeGroupsByPathAndListModeKeepsValuesAnd
   EXPECT_EQ(TextOf(model, 1, a), "d");
   EXPECT_EQ(TextOf(model, 0, model.index(0, 0, a)), "c");
 
+  // The selection stays among the siblings of the node selected first.
+  Focus(bed, "a/b/c");
+  bed.Tree().selectionModel()->select(model.IndexOfParameter("a/d"),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(form.GetSelectedParameterPaths(), std::vector<std::string>{"desk1/a/b/c"});
+
   Focus(bed, "a/d");
   tabs->setCurrentIndex(0);
   EXPECT_EQ(form.DisplayMode(), TParameterDisplayMode::pdmList);
@@ -159,6 +166,31 @@ TEST(BaseConnectionStatusFormTest, NewestChangeMovesToTheTopWhenSortedByUpdated)
 
   bed.PublishState(Desk, "p1", TParameterValue(int64_t(10)), 4);
   EXPECT_TRUE(QTest::qWaitFor([&] { return order() == QStringList({"p1", "p3", "p2"}); }));
+}
+
+TEST(BaseConnectionStatusFormTest, RefreshRepaintsOnlyTheChangedRowsWhenTheOrderStays)
+{
+  TStatusFormTestBed bed;
+  bed.AddConnection(Desk, NewPersistentObject()->SetNumber("Channels", 6));
+  TBaseConnectionStatusForm& form = bed.Open(Desk);
+  bed.Tree().header()->setSortIndicator(TParameterTreeModel::colParameter, Qt::AscendingOrder);
+  form.findChild<QTimer*>("timSort")->stop();  // one refresh, run below, takes all four changes
+  QSignalSpy repainted(&bed.Model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy relaid(&bed.Model(), &QAbstractItemModel::layoutChanged);
+  int64_t seq = 0;
+  for (const int channel : {2, 3, 5, 3})
+    bed.PublishState(Desk, "channel/" + std::to_string(channel) + "/label", TParameterValue("x"), ++seq);
+  ASSERT_TRUE(WaitForState(bed, "channel/3/label", seq));
+  Refresh(form);
+
+  QStringList ranges;
+  for (const QList<QVariant>& signal : repainted) {
+    const auto first = signal[0].value<QModelIndex>();
+    const auto last = signal[1].value<QModelIndex>();
+    ranges << QString("%1-%2 %3-%4").arg(first.row()).arg(last.row()).arg(first.column()).arg(last.column());
+  }
+  EXPECT_EQ(ranges, QStringList({"1-2 0-3", "4-4 0-3"}));
+  EXPECT_EQ(relaid.count(), 0);
 }
 
 TEST(BaseConnectionStatusFormTest, CopyPathAndCopyValue)
