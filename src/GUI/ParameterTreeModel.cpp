@@ -212,7 +212,7 @@ void TParameterTreeModel::Reset(std::vector<TParameterCacheItem> iParameters)
     node.Data.ParameterInfo = std::move(item.Info);
     node.Data.State = std::move(item.State);
   }
-  SortTree();
+  SortTree(false);
   fNeedsSort = fForceSort = false;
   endResetModel();
 }
@@ -237,7 +237,7 @@ void TParameterTreeModel::SetDisplayMode(TParameterDisplayMode iMode)
     TNode& node = GetOrCreateNode(record.ParameterInfo.ID, false);
     node.Data = std::move(record);
   }
-  SortTree();
+  SortTree(false);
   fNeedsSort = fForceSort = false;
   endResetModel();
 }
@@ -272,7 +272,7 @@ void TParameterTreeModel::Refresh()
 {
   bool layoutChanged = false;
   if (fNeedsSort && (fForceSort || fSortColumn == colValue || fSortColumn == colUpdated))
-    layoutChanged = SortTree();
+    layoutChanged = SortTree(true);
   fNeedsSort = fForceSort = false;
   if (layoutChanged) {
     // The whole view is laid out and painted anew anyway.
@@ -307,7 +307,7 @@ void TParameterTreeModel::sort(int iColumn, Qt::SortOrder iOrder)
 {
   fSortColumn = iColumn;
   fSortOrder = iOrder;
-  SortTree();
+  SortTree(true);
   fNeedsSort = fForceSort = false;
 }
 
@@ -355,7 +355,7 @@ std::vector<TParameterTreeModel::TNode*> TParameterTreeModel::SortedChildren(con
   return order;
 }
 
-bool TParameterTreeModel::SortTree()
+bool TParameterTreeModel::SortTree(bool iNotify)
 {
   // The new order of every node whose children move, computed before anything changes: the
   // layout signal must come first.
@@ -371,8 +371,9 @@ bool TParameterTreeModel::SortTree()
   if (moves.empty())
     return false;
 
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  const QModelIndexList persistent = persistentIndexList();
+  if (iNotify)
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList persistent = iNotify ? persistentIndexList() : QModelIndexList();
   for (auto& [parent, order] : moves) {
     std::vector<std::unique_ptr<TNode>> children;
     children.reserve(order.size());
@@ -387,7 +388,9 @@ bool TParameterTreeModel::SortTree()
   moved.reserve(persistent.size());
   for (const QModelIndex& index : persistent)
     moved.push_back(IndexOf(*NodeOf(index), index.column()));
-  changePersistentIndexList(persistent, moved);
-  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  if (iNotify) {
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  }
   return true;
 }

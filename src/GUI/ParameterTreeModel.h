@@ -79,8 +79,9 @@ private:
   TNode& GetOrCreatePrefixNode(std::string_view iPrefix, bool iNotify);
   void Clear();
   void MarkChanged(TNode& ioNode);
-  // Sorts the children of every node; false when no order changed.
-  bool SortTree();
+  // Sorts the children of every node; false when no order changed. Inside a reset the views hear
+  // nothing of it (iNotify false).
+  bool SortTree(bool iNotify);
   // The children of iNode in sort order; empty when they are in order already.
   std::vector<TNode*> SortedChildren(const TNode& iNode) const;
   void EmitChangedRows();

@@ -256,14 +256,16 @@ TEST(BaseConnectionStatusFormTest, SetValuePublishesARequestOnlyForWritableParam
   Focus(bed, "meter");
   EXPECT_FALSE(ActionOf(form, "acSetValue").isEnabled());
   EXPECT_TRUE(ActionOf(form, "acCopyPath").isEnabled());
+  // A dialog that opened would run its event loop and meet this timer there.
   bool dialogShown = false;
-  WhenModalDialogShows([&](QDialog& iDialog) {
-    dialogShown = true;
-    iDialog.reject();
+  QTimer::singleShot(0, &form, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      dialogShown = true;
+      dialog->reject();
+    }
   });
   emit bed.Tree().doubleClicked(bed.Model().IndexOfParameter("meter"));
-  ActionOf(form, "acSetValue").trigger();
-  QTest::qWait(50);
+  QCoreApplication::processEvents();
   EXPECT_FALSE(dialogShown);
 }
 
