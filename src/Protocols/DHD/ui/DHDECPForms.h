@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the DHD ECP connection type's status window for its configuration class.
+// Registers the DHD ECP connection type's status window and configuration dialog for its
+// configuration class.
 void RegisterDHDECPForms();
