@@ -112,7 +112,13 @@ TDHDECPConnectionConfigForm::TDHDECPConnectionConfigForm(QWidget* iParent, TEngi
   odToolboxImport->setAcceptMode(QFileDialog::AcceptOpen);
 }
 
-TDHDECPConnectionConfigForm::~TDHDECPConnectionConfigForm() = default;
+TDHDECPConnectionConfigForm::~TDHDECPConnectionConfigForm()
+{
+  // The grids outlive the lists their models read (the base destroys its child widgets): they
+  // let go of the models, and close their editors, first.
+  for (QTreeView* grid : {vstLogics, vstChannels, vstFaders, vstPotentiometers, vstRouting})
+    grid->setModel(nullptr);
+}
 
 void TDHDECPConnectionConfigForm::CreateModels()
 {
