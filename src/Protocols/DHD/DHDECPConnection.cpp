@@ -13,7 +13,7 @@ constexpr int KeepaliveReadTimeout = 60000;  // ms
 
 TDHDECPConnection::TDHDECPConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
   : TBaseAsyncTCPConnection(iContext, iConfigData),
-    fDHDConfigData(dynamic_cast<TDHDECPConnectionConfigData&>(iConfigData)),
+    fDHDConfigData(dynamic_cast<const TDHDECPConnectionConfigData&>(iConfigData)),
     fDeviceType(fDHDConfigData.DeviceType),
     fRoutingGroups(fDHDConfigData.RoutingConfig, fDeviceType),
     fReportHandler(

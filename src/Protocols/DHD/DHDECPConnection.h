@@ -45,7 +45,7 @@ private:
   void FillLogicRequestQueue();
   void LogicAnswered(int iLogic);
 
-  TDHDECPConnectionConfigData& fDHDConfigData;
+  const TDHDECPConnectionConfigData& fDHDConfigData;
   const TDHDECPDeviceType fDeviceType;
   TDHDECPRoutingGroups fRoutingGroups;
   TDHDECPReportHandler fReportHandler;    // read thread
