@@ -54,12 +54,6 @@ void SetItemsKeepingText(QComboBox& ioCombo, const QStringList& iItems)
   ioCombo.setEditText(text);
 }
 
-void ShowPlainMessage(QWidget* iParent, const QString& iText)
-{
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), iText, QMessageBox::Ok, iParent);
-  box.exec();
-}
-
 // The decimal integer the whole text spells; anything else raises the standard conversion error.
 int StrToInt(const std::string& iText)
 {

@@ -3,6 +3,7 @@
 #include "Classes/FormPlacement.h"
 #include "Classes/TreeColumnState.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -92,6 +93,12 @@ bool LoadTreeColumnState(const TIniFile& iIni, std::string_view iSection, QHeade
     return false;
   ApplyColumnState(state, ioHeader);
   return true;
+}
+
+void ShowPlainMessage(QWidget* iParent, const QString& iText)
+{
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), iText, QMessageBox::Ok, iParent);
+  box.exec();
 }
 
 bool ConfirmYesNo(const QString& iText, bool iDefaultYes)

@@ -10,7 +10,7 @@ class QHeaderView;
 class QWidget;
 
 // Window routines: a window's placement and a tree header's column layout in the settings file,
-// the Yes/No confirmation box, and opening a document or address with the desktop's handler.
+// the plain message box and the Yes/No confirmation box, and opening a document or address with the desktop's handler.
 
 // Writes "Left", "Top", "Width", "Height" of the window's restored bounds and "Maximized".
 void SaveFormPlacement(TIniFile& ioIni, std::string_view iSection, const QWidget& iForm);
@@ -22,6 +22,9 @@ void LoadFormPlacement(const TIniFile& iIni, std::string_view iSection, QWidget&
 void SaveTreeColumnState(TIniFile& ioIni, std::string_view iSection, const QHeaderView& iHeader);
 // False, changing nothing, when no widths are saved.
 bool LoadTreeColumnState(const TIniFile& iIni, std::string_view iSection, QHeaderView& ioHeader);
+
+// A message box without icon, titled with the application's name, with OK.
+void ShowPlainMessage(QWidget* iParent, const QString& iText);
 
 // A topmost question titled "Confirmation" with Yes and No; No is the default unless iDefaultYes.
 bool ConfirmYesNo(const QString& iText, bool iDefaultYes = false);

@@ -2,6 +2,7 @@
 
 #include "Classes/Format.h"
 #include "GUI/SelectSingleItemForm.h"
+#include "GUI/WindowTools.h"
 #include "Protocols/DHD/DHDECPToolboxImport.h"
 #include "Protocols/DHD/ui/ElementGridModel.h"
 
@@ -24,17 +25,12 @@
 #include <QVBoxLayout>
 
 #include <charconv>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
 
 QString ToQt(const std::string& iText) { return QString::fromStdString(iText); }
-
-void ShowPlainMessage(QWidget* iParent, const QString& iText)
-{
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), iText, QMessageBox::Ok, iParent);
-  box.exec();
-}
 
 QLabel* NewLabel(const char* iName, const QString& iText, QWidget* iParent)
 {
@@ -270,6 +266,10 @@ QWidget* TDHDECPConnectionConfigForm::CreateRoutingPage()
   tcRouting->addTab(QStringLiteral("Inputs"));
   vstRouting = CreateGrid("vstRouting", fRoutingModel, tsRouting);
   vstRouting->setItemDelegateForColumn(rcRightChannel, new TRightChannelEditLink(*this));
+  // Narrow number columns, so that the texts and the right channel fit without scrolling.
+  const int widths[] = {70, 60, 100, 100, 120, 40};
+  for (int column = 0; column < static_cast<int>(std::size(widths)); ++column)
+    vstRouting->header()->resizeSection(column, widths[column]);
   connect(tcRouting, &QTabBar::currentChanged, this, &TDHDECPConnectionConfigForm::ApplyRoutingTab);
   cbCrosspointNotification = new QCheckBox(QStringLiteral("Enable routing crosspoint notification"), tsRouting);
   cbCrosspointNotification->setObjectName(QStringLiteral("cbCrosspointNotification"));
