@@ -202,7 +202,11 @@ TEST(BaseConnectionStatusFormTest, CopyPathAndCopyValue)
   EXPECT_TRUE(ActionOf(form, "acCopyPath").isEnabled());
   EXPECT_FALSE(ActionOf(form, "acCopyValue").isEnabled());  // no value known yet
 
-  ActionOf(form, "acCopyPath").trigger();
+  // Ctrl+C in the list is "Copy Path".
+  form.show();
+  bed.Tree().setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&bed.Tree(), Qt::Key_C, Qt::ControlModifier);
   const QMimeData* data = QApplication::clipboard()->mimeData();
   EXPECT_EQ(data->text(), "desk1/channel/1/label");
   const QByteArray utf16 = data->data(ParameterClipboardFormat);
@@ -267,6 +271,37 @@ TEST(BaseConnectionStatusFormTest, SetValuePublishesARequestOnlyForWritableParam
   emit bed.Tree().doubleClicked(bed.Model().IndexOfParameter("meter"));
   QCoreApplication::processEvents();
   EXPECT_FALSE(dialogShown);
+}
+
+TEST(BaseConnectionStatusFormTest, ConverterRuleEntriesNeedTheFlagOfEverySelectedParameter)
+{
+  TStatusFormTestBed bed;
+  bed.AddConnection(Desk);  // two labels, writable only
+  TBaseConnectionStatusForm& form = bed.Open(Desk);
+  std::vector<std::string> raised;
+  form.SetOnCreateConverterRuleDestination(
+      [&](QObject*, const std::vector<std::string>& iPaths) { raised = iPaths; });
+  DeclareParameter(bed, "meter", TParameterValueDefinition::NewFloat(), {TParameterFlag::tsCanRead});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bed.Model().IndexOfParameter("meter").isValid(); }));
+  QAction& asSource = ActionOf(form, "acCreateConverterRuleSource");
+  QAction& asDestination = ActionOf(form, "acCreateConverterRuleDestination");
+
+  Focus(bed, "channel/2/label");
+  bed.Tree().selectionModel()->select(bed.Model().IndexOfParameter("channel/1/label"),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_FALSE(asSource.isEnabled());
+  ASSERT_TRUE(asDestination.isEnabled());
+  EXPECT_FALSE(ActionOf(form, "acCopyPath").isEnabled());  // only for exactly one
+  asDestination.trigger();
+  EXPECT_EQ(raised, (std::vector<std::string>{"desk1/channel/2/label", "desk1/channel/1/label"}));
+
+  bed.Tree().selectionModel()->select(bed.Model().IndexOfParameter("meter"),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_FALSE(asSource.isEnabled());
+  EXPECT_FALSE(asDestination.isEnabled());
+  Focus(bed, "meter");
+  EXPECT_TRUE(asSource.isEnabled());
+  asSource.trigger();  // nobody listens: nothing happens
 }
 
 TEST(BaseConnectionStatusFormTest, WarningStripPerConnectionState)
