@@ -5,6 +5,7 @@
 #include "GUI/ParameterImages.h"
 
 #include <algorithm>
+#include <functional>
 
 struct TParameterTreeModel::TNode {
   TParameterNodeData Data;
@@ -288,7 +289,7 @@ void TParameterTreeModel::EmitChangedRows()
 {
   // Neighbouring rows of one parent are repainted together.
   std::sort(fChangedNodes.begin(), fChangedNodes.end(), [](const TNode* a, const TNode* b) {
-    return a->Parent != b->Parent ? a->Parent < b->Parent : a->Row < b->Row;
+    return a->Parent != b->Parent ? std::less<const TNode*>()(a->Parent, b->Parent) : a->Row < b->Row;
   });
   for (size_t first = 0; first < fChangedNodes.size();) {
     size_t last = first;
