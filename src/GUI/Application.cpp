@@ -20,3 +20,12 @@ void ShowErrorMessage(const QString& iText)
 {
   QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Error"), iText);
 }
+
+void RunShowingErrors(const std::function<void()>& iCommand)
+{
+  try {
+    iCommand();
+  } catch (const std::exception& e) {
+    ShowErrorMessage(QString::fromStdString(e.what()));
+  }
+}

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 // The program's application object: an exception that an event handler lets through is shown to
 // the operator in an error box, and the program goes on (Qt itself cannot pass exceptions on).
 class TApplication final : public QApplication {
@@ -15,3 +17,6 @@ public:
 
 // The error box the program shows for a failure that reaches the operator.
 void ShowErrorMessage(const QString& iText);
+
+// Runs an operator's command; what it raises is shown in the error box.
+void RunShowingErrors(const std::function<void()>& iCommand);

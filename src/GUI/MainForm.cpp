@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -48,6 +49,8 @@ int Depth(QModelIndex iIndex)
 TMainForm::TMainForm(QWidget* iParent) : QMainWindow(iParent)
 {
   CreateControls();
+  CreateActions();
+  CreateMenus();
   FormCreate();
 }
 
@@ -135,6 +138,12 @@ void TMainForm::CreateControls()
           &TMainForm::vstConnectionsChange);
   connect(vstConnections->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TMainForm::vstConnectionsChange);
+  connect(vstConnections, &QTreeView::doubleClicked, this, [this] { acConnectionEdit->trigger(); });
+
+  timLogTruncate = new QTimer(this);
+  timLogTruncate->setObjectName(QStringLiteral("timLogTruncate"));
+  timLogTruncate->setInterval(5000);
+  connect(timLogTruncate, &QTimer::timeout, this, [this] { fLogTreeView->Truncate(); });
 }
 
 void TMainForm::FormCreate()
@@ -154,6 +163,8 @@ void TMainForm::FormCreate()
   fFirstShow = true;
   CreateEngine();
   LoadTreeColumnState(IniFile(), MainFormLogSection, *fLogTreeView->header());
+  timLogTruncate->start();
+  alActionsUpdate();
 }
 
 void TMainForm::showEvent(QShowEvent* iEvent)
@@ -174,6 +185,9 @@ void TMainForm::FormShow()
 
 void TMainForm::FormDestroy()
 {
+  // The tree's signals would otherwise reach this window while its base classes free the children.
+  disconnect(vstConnections->selectionModel(), nullptr, this, nullptr);
+  disconnect(tsDisplayMode, nullptr, this, nullptr);
   DestroyEngine();
   SaveFormPlacement(IniFile(), MainFormSection, *this);
   SaveTreeColumnState(IniFile(), MainFormLogSection, *fLogTreeView->header());
@@ -206,12 +220,8 @@ void TMainForm::CreateEngine()
       [this](TSimpleMQReceiver&, const TConnectionSubStateMessage&) { RepaintConnections(); });
   fEngine->Initialize();
   fConnectionsModel->SetEngine(fEngine.get());
-  for (const TConnectionInfo& info : fEngine->GetConnections()) {
-    TConnectionNode& node =
-        fConnectionsModel->AddChild(GetOrCreateGroupNode(info), TConnectionNodeData::Connection(info.ID));
-    fNodeOfConnection[info.ID] = &node;
-    CreateStatusTab(node);
-  }
+  for (const TConnectionInfo& info : fEngine->GetConnections())
+    AddConnectionNode(info);
   fEngine->StartEnabledConnections();
 }
 
@@ -287,6 +297,80 @@ void TMainForm::RemoveEmptyGroupNodes()
   }
 }
 
+void TMainForm::AddConnectionNode(const TConnectionInfo& iInfo)
+{
+  TConnectionNode& node =
+      fConnectionsModel->AddChild(GetOrCreateGroupNode(iInfo), TConnectionNodeData::Connection(iInfo.ID));
+  fNodeOfConnection[iInfo.ID] = &node;
+  CreateStatusTab(node);
+}
+
+void TMainForm::DeleteConnectionNode(TConnectionNode& ioNode)
+{
+  fNodeOfConnection.erase(ioNode.Data.ConnectionID);
+  fConnectionsModel->DeleteNode(ioNode);  // frees its status window and page
+}
+
+void TMainForm::BringTreeInLineWithEngine()
+{
+  {
+    struct TInFlux {
+      bool& Flag;
+      explicit TInFlux(bool& ioFlag) : Flag(ioFlag) { Flag = true; }
+      ~TInFlux() { Flag = false; }
+    } inFlux(fTreeInFlux);
+    BringNodesInLineWithEngine();
+  }
+  vstConnectionsChange();
+}
+
+void TMainForm::BringNodesInLineWithEngine()
+{
+  std::vector<TConnectionNode*> gone;
+  for (const auto& [id, node] : fNodeOfConnection)
+    if (TConnectionInfo info; !fEngine->TryGetConnectionInfo(id, info))
+      gone.push_back(node);
+  for (TConnectionNode* node : gone)
+    DeleteConnectionNode(*node);
+  for (const TConnectionInfo& info : fEngine->GetConnections())
+    if (!fNodeOfConnection.contains(info.ID))
+      AddConnectionNode(info);
+  for (const auto& [id, node] : fNodeOfConnection)
+    if (!node->Data.StatusForm)
+      CreateStatusForm(*node);
+  RemoveEmptyGroupNodes();
+}
+
+void TMainForm::RegroupNode(TConnectionNode& ioNode)
+{
+  TConnectionNode& parent = GetOrCreateGroupNode(fEngine->GetConnectionInfo(ioNode.Data.ConnectionID));
+  if (&parent == ioNode.Parent())
+    return;
+  fConnectionsModel->MoveTo(ioNode, parent);
+  RemoveEmptyGroupNodes();
+  if (&parent != &fConnectionsModel->Root())
+    vstConnections->expand(fConnectionsModel->IndexOf(parent));
+}
+
+TConnectionNode* TMainForm::FocusedConnectionNode() const
+{
+  TConnectionNode* node = fConnectionsModel->NodeOf(vstConnections->currentIndex());
+  return node && node->Data.NodeType == TConnectionNodeData::ntConnection ? node : nullptr;
+}
+
+std::vector<TConnectionNode*> TMainForm::SelectedNodes() const
+{
+  std::vector<TConnectionNode*> nodes;
+  for (const QModelIndex& index : vstConnections->selectionModel()->selectedRows())
+    nodes.push_back(fConnectionsModel->NodeOf(index));
+  return nodes;
+}
+
+TBaseConnectionStatusForm* TMainForm::StatusFormOf(const TConnectionNode& iNode) const
+{
+  return iNode.Data.StatusForm.data();
+}
+
 void TMainForm::tsDisplayModeClick(int iIndex)
 {
   fDisplayMode = TEnum<TConnectionDisplayMode>::FromOrd(iIndex);
@@ -306,6 +390,8 @@ void TMainForm::tsDisplayModeClick(int iIndex)
 
 void TMainForm::vstConnectionsChange()
 {
+  if (fTreeInFlux)
+    return;
   QItemSelectionModel& selection = *vstConnections->selectionModel();
   const QModelIndex focused = vstConnections->currentIndex();
   // A selection never mixes levels: nodes of another level than the focused one drop out.
@@ -319,6 +405,7 @@ void TMainForm::vstConnectionsChange()
     pcConnections->setCurrentWidget(node->Data.TabSheet);
   else
     pcConnections->setCurrentWidget(tsNotSelected);
+  alActionsUpdate();
 }
 
 void TMainForm::vstConnectionsFreeNode(TConnectionNodeData& ioData)

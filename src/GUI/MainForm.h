@@ -8,15 +8,21 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QStatusBar;
+class QSystemTrayIcon;
 class QTabBar;
 class QTabWidget;
 class QToolBar;
+class QTimer;
 class QTreeView;
+class TBaseConnectionStatusForm;
 class TConnectionNode;
 class TConnectionTreeModel;
 class TEngine;
@@ -42,9 +48,12 @@ public:
 protected:
   void showEvent(QShowEvent* iEvent) override;
   void closeEvent(QCloseEvent* iEvent) override;
+  void changeEvent(QEvent* iEvent) override;
 
 private:
   void CreateControls();
+  void CreateActions();
+  void CreateMenus();
   void FormCreate();
   void FormShow();
   void FormDestroy();
@@ -57,6 +66,39 @@ private:
   std::string GetGroupKey(const TConnectionInfo& iInfo) const;
   TConnectionNode& GetOrCreateGroupNode(const TConnectionInfo& iInfo);
   void RemoveEmptyGroupNodes();
+  // After engine calls that may have failed half-way: drops the nodes of connections the engine no
+  // longer has, adds nodes for those it has and the tree lacks, and gives every connection node a
+  // status window.
+  void BringTreeInLineWithEngine();
+  void BringNodesInLineWithEngine();
+  // Moves the node under the group its connection belongs to now, when that changed.
+  void RegroupNode(TConnectionNode& ioNode);
+  void AddConnectionNode(const TConnectionInfo& iInfo);
+  void DeleteConnectionNode(TConnectionNode& ioNode);
+  TConnectionNode* FocusedConnectionNode() const;
+  std::vector<TConnectionNode*> SelectedNodes() const;
+  TBaseConnectionStatusForm* StatusFormOf(const TConnectionNode& iNode) const;
+
+  // Actions.
+  void alActionsUpdate();
+  void acConnectionAddExecute();
+  void acConnectionEditExecute();
+  void acConnectionRemoveExecute();
+  void acConnectionStartExecute();
+  void acConnectionStopExecute();
+  void acConnectionRestartExecute();
+  void acSettingsExecute();
+  void acAboutExecute();
+  void acOnlineDocumentationExecute();
+  void acBugReportExecute();
+  void StartSelectedConnections();
+  void StopSelectedConnections();
+  void StopConnectionOfNode(TConnectionNode& ioNode);
+  void mnuConnectionsPopup();
+
+  // Tray icon.
+  void ApplicationEvents1Minimize();
+  void RestoreFromTrayIcon();
 
   void tsDisplayModeClick(int iIndex);
   void vstConnectionsChange();
@@ -64,6 +106,9 @@ private:
   void RepaintConnections();
 
   bool fFirstShow = true;
+  // While nodes come and go the tree may hold a connection the engine no longer has: the selection
+  // is looked at only once it is in line again.
+  bool fTreeInFlux = false;
   TConnectionDisplayMode fDisplayMode = TConnectionDisplayMode::cdmList;
   std::map<std::string, TConnectionNode*, std::less<>> fNodeOfConnection;  // every connection under its ID
   std::map<std::string, TConnectionNode*, std::less<>> fNodeOfGroup;       // grouped modes only
@@ -82,6 +127,25 @@ private:
   QWidget* tsNotSelected = nullptr;
   QStatusBar* sbStatus = nullptr;
   TLogMessageTreeView* fLogTreeView = nullptr;
+  QTimer* timLogTruncate = nullptr;
+
+  QAction* acConnectionAdd = nullptr;
+  QAction* acConnectionRemove = nullptr;
+  QAction* acConnectionEdit = nullptr;
+  QAction* acConnectionStart = nullptr;
+  QAction* acConnectionStop = nullptr;
+  QAction* acConnectionRestart = nullptr;
+  QAction* acSettings = nullptr;
+  QAction* acExit = nullptr;
+  QAction* acOnlineDocumentation = nullptr;
+  QAction* acBugReport = nullptr;
+  QAction* acAbout = nullptr;
+  QMenu* mnuConnections = nullptr;
+  QAction* miStart = nullptr;  // the pop-up's entries: visible only while their action is enabled
+  QAction* miStop = nullptr;
+  QAction* miRestart = nullptr;
+  QSystemTrayIcon* TrayIcon = nullptr;
+  QMenu* mnuTrayIcon = nullptr;
 
   std::unique_ptr<TEngine> fEngine;
   std::unique_ptr<TSimpleMQVCLReceiver> fMessageReceiver;  // freed before the engine and its bus

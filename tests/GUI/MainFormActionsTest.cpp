@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Classes/Engine.h"
+#include "GUI/BaseConnectionStatusForm.h"
+#include "GUI/MainFormTestBed.h"
+#include "ModalDialog.h"
+
+namespace {
+
+class TMainFormActionsTest : public TMainFormTest {
+protected:
+  QAction& Action(const char* iName) { return *Form().findChild<QAction*>(iName); }
+
+  // The enabled ones of the five selection actions, as "Edit Remove Start Stop Restart" would list them.
+  std::string EnabledActions()
+  {
+    std::string names;
+    for (const char* name : {"Edit", "Remove", "Start", "Stop", "Restart"})
+      if (Action((std::string("acConnection") + name).c_str()).isEnabled())
+        names += (names.empty() ? "" : " ") + std::string(name);
+    return names;
+  }
+  // The entries the tree's pop-up menu shows when it opens.
+  std::string PopupEntries()
+  {
+    QMenu& menu = *Form().findChild<QMenu*>("mnuConnections");
+    emit menu.aboutToShow();
+    std::string names;
+    for (const QAction* entry : menu.actions())
+      if (entry->isVisible())
+        names += (names.empty() ? "" : " ") + entry->text().toStdString();
+    return names;
+  }
+
+  // Answers the next question box with Yes or No and keeps its text.
+  void AnswerNextQuestion(bool iYes, QString* oText = nullptr)
+  {
+    WhenModalDialogShows([iYes, oText](QDialog& iDialog) {
+      auto& box = static_cast<QMessageBox&>(iDialog);
+      if (oText)
+        *oText = box.text();
+      box.button(iYes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+  }
+  // Sets the ID in the next configuration dialog, presses OK, and records the text of the error box
+  // that may follow.
+  void EditIDInNextDialog(const QString& iNewID, QString* oErrorText)
+  {
+    WhenModalDialogShows([this, iNewID, oErrorText](QDialog& iDialog) {
+      iDialog.findChild<QLineEdit*>("edID")->setText(iNewID);
+      if (oErrorText)
+        CloseNextMessageBox(oErrorText);
+      iDialog.findChild<QPushButton*>("btnOk")->click();
+    });
+  }
+  void CloseNextMessageBox(QString* oText)
+  {
+    WhenModalDialogShows([oText](QDialog& iDialog) {
+      *oText = static_cast<QMessageBox&>(iDialog).text();
+      iDialog.accept();
+    });
+  }
+};
+
+TEST_F(TMainFormActionsTest, EnablesTheConnectionActionsBySelection)
+{
+  Open({Connection("s1", "Stopped 1", false), Connection("s2", "Stopped 2", false), Connection("r1", "Running", true),
+        Connection("e1", "Failing", true, {{"FailStart", "Device is not set"}})});
+  struct TCase {
+    std::vector<std::string> Selection;
+    const char* Enabled;
+    const char* Popup;
+  };
+  const TCase cases[] = {
+      {{}, "", ""},
+      {{"s1"}, "Edit Remove Start", "Start"},
+      {{"s1", "s2"}, "Remove Start", "Start"},
+      {{"r1"}, "Edit Stop Restart", "Stop Restart"},
+      {{"e1"}, "Edit Remove Stop Restart", "Stop Restart"},
+      {{"r1", "e1"}, "Stop Restart", "Stop Restart"},
+      {{"s1", "r1"}, "", ""},
+      {{"s1", "e1"}, "Remove", ""},
+  };
+  for (const TCase& c : cases) {
+    Select(c.Selection);
+    EXPECT_EQ(EnabledActions(), c.Enabled) << ::testing::PrintToString(c.Selection);
+    EXPECT_EQ(PopupEntries(), c.Popup) << ::testing::PrintToString(c.Selection);
+  }
+
+  SelectDisplayMode("Types");
+  Tree().selectionModel()->setCurrentIndex(Model().index(0, 0), QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(EnabledActions(), "") << "a group node";
+}
+
+TEST_F(TMainFormActionsTest, RefusesARenameToAnIDInUse)
+{
+  Open({Connection("a", "Desk A", false), Connection("b", "Desk B", false)});
+  Select({"a"});
+  QString error;
+  EditIDInNextDialog("b", &error);
+  Action("acConnectionEdit").trigger();
+  EXPECT_EQ(error.toStdString(), "A connection with ID b already exists.");
+  EXPECT_EQ(Outline(), (std::vector<std::string>{"Desk A (a) - disabled", "Desk B (b) - disabled"}));
+  EXPECT_EQ(Form().Engine().GetConnections().size(), 2u);
+}
+
+TEST_F(TMainFormActionsTest, ARenamedRunningConnectionRunsOnUnderItsNewIDOnTheSamePage)
+{
+  Open({Connection("r1", "Desk", true)});
+  Select({"r1"});
+  QWidget* page = Pages().currentWidget();
+  EditIDInNextDialog("r9", nullptr);
+  Action("acConnectionEdit").trigger();
+
+  EXPECT_EQ(Outline(), (std::vector<std::string>{"Desk (r9) - not connected"}));
+  TConnectionInfo ignored;
+  EXPECT_FALSE(Form().Engine().TryGetConnectionInfo("r1", ignored));
+  EXPECT_EQ(Form().Engine().GetConnectionState("r9").State, TConnectionState::csRunning);
+  const auto statusForms = page->findChildren<TBaseConnectionStatusForm*>();
+  ASSERT_EQ(statusForms.size(), 1);
+  EXPECT_EQ(statusForms.front()->ConnectionID(), "r9");
+}
+
+TEST_F(TMainFormActionsTest, RemovingTheLastMemberOfAGroupRemovesTheGroup)
+{
+  Open({Connection("a", "Desk A", false, {{"Group", "G1"}}), Connection("b", "Desk B", false, {{"Group", "G2"}})});
+  SelectDisplayMode("Groups");
+  Select({"a"});
+  QString question;
+  AnswerNextQuestion(true, &question);
+  Action("acConnectionRemove").trigger();
+  EXPECT_EQ(question.toStdString(), "Remove the selected connections?");
+  EXPECT_EQ(Outline(), (std::vector<std::string>{"G2", "  Desk B (b) - disabled"}));
+  EXPECT_EQ(Pages().currentWidget(), Form().findChild<QWidget*>("tsNotSelected"));
+}
+
+// The engine keeps a change whose save failed; the window follows the engine, then tells.
+TEST_F(TMainFormActionsTest, ARemovalWhoseSaveFailsStillLeavesTheTreeAsTheEngineIs)
+{
+  Open({Connection("a", "Desk A", false), Connection("b", "Desk B", false)});
+  const std::filesystem::path config = Folder.Path() / "config.json";
+  std::filesystem::remove(config);
+  std::filesystem::create_directory(config);  // no file can be renamed over it
+  Select({"a"});
+  QString error;
+  WhenModalDialogShows([&](QDialog& iDialog) {  // after the question
+    CloseNextMessageBox(&error);
+    static_cast<QMessageBox&>(iDialog).button(QMessageBox::Yes)->click();
+  });
+  Action("acConnectionRemove").trigger();
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(Form().Engine().GetConnections().size(), 1u);
+  EXPECT_EQ(Outline(), (std::vector<std::string>{"Desk B (b) - disabled"}));
+}
+
+}  // namespace
