@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,12 +54,19 @@ protected:
       box.button(iYes ? QMessageBox::Yes : QMessageBox::No)->click();
     });
   }
-  // Sets the ID in the next configuration dialog, presses OK, and records the text of the error box
-  // that may follow.
-  void EditIDInNextDialog(const QString& iNewID, QString* oErrorText)
+  // Fills fields of the next configuration dialog (line edits and editable combo boxes by name),
+  // presses OK, and records its caption and the text of the error box that may follow.
+  void FillNextConfigDialog(std::vector<std::pair<const char*, QString>> iFields, QString* oErrorText,
+                            QString* oCaption = nullptr)
   {
-    WhenModalDialogShows([this, iNewID, oErrorText](QDialog& iDialog) {
-      iDialog.findChild<QLineEdit*>("edID")->setText(iNewID);
+    WhenModalDialogShows([this, iFields, oErrorText, oCaption](QDialog& iDialog) {
+      if (oCaption)
+        *oCaption = iDialog.windowTitle();
+      for (const auto& [name, value] : iFields)
+        if (auto* edit = iDialog.findChild<QLineEdit*>(name))
+          edit->setText(value);
+        else
+          iDialog.findChild<QComboBox*>(name)->setEditText(value);
       if (oErrorText)
         CloseNextMessageBox(oErrorText);
       iDialog.findChild<QPushButton*>("btnOk")->click();
@@ -108,7 +116,7 @@ TEST_F(TMainFormActionsTest, RefusesARenameToAnIDInUse)
   Open({Connection("a", "Desk A", false), Connection("b", "Desk B", false)});
   Select({"a"});
   QString error;
-  EditIDInNextDialog("b", &error);
+  FillNextConfigDialog({{"edID", "b"}}, &error);
   Action("acConnectionEdit").trigger();
   EXPECT_EQ(error.toStdString(), "A connection with ID b already exists.");
   EXPECT_EQ(Outline(), (std::vector<std::string>{"Desk A (a) - disabled", "Desk B (b) - disabled"}));
@@ -120,7 +128,7 @@ TEST_F(TMainFormActionsTest, ARenamedRunningConnectionRunsOnUnderItsNewIDOnTheSa
   Open({Connection("r1", "Desk", true)});
   Select({"r1"});
   QWidget* page = Pages().currentWidget();
-  EditIDInNextDialog("r9", nullptr);
+  FillNextConfigDialog({{"edID", "r9"}}, nullptr);
   Action("acConnectionEdit").trigger();
 
   EXPECT_EQ(Outline(), (std::vector<std::string>{"Desk (r9) - not connected"}));
@@ -130,6 +138,39 @@ TEST_F(TMainFormActionsTest, ARenamedRunningConnectionRunsOnUnderItsNewIDOnTheSa
   const auto statusForms = page->findChildren<TBaseConnectionStatusForm*>();
   ASSERT_EQ(statusForms.size(), 1);
   EXPECT_EQ(statusForms.front()->ConnectionID(), "r9");
+}
+
+TEST_F(TMainFormActionsTest, AddsTheNewConnectionUnderItsGroupAndSelectsIt)
+{
+  Open({Connection("a", "Desk A", false, {{"Group", "G1"}})});
+  SelectDisplayMode("Groups");
+  QString typeCaption;
+  QString dialogCaption;
+  WhenModalDialogShows([&](QDialog& iDialog) {
+    typeCaption = iDialog.windowTitle();
+    auto& types = *iDialog.findChild<QTreeView*>("vstTypes");
+    types.setCurrentIndex(types.model()->index(0, 0, types.model()->index(0, 0)));
+    FillNextConfigDialog({{"edID", "n1"}, {"edDescription", "New Desk"}, {"cbGroup", "G2"}}, nullptr, &dialogCaption);
+    iDialog.findChild<QPushButton*>("btnOk")->click();
+  });
+  Action("acConnectionAdd").trigger();
+
+  EXPECT_EQ(typeCaption.toStdString(), "Add Connection");
+  EXPECT_EQ(dialogCaption.toStdString(), "Add Connection");
+  EXPECT_EQ(Outline(), (std::vector<std::string>{"G1", "  Desk A (a) - disabled", "G2", "  New Desk (n1) - disabled"}));
+  EXPECT_EQ(Tree().currentIndex(), IndexOfConnection("n1"));
+  EXPECT_EQ(Form().Engine().GetConnectionState("n1").State, TConnectionState::csStopped);
+}
+
+TEST_F(TMainFormActionsTest, EditingTheGroupMovesTheNodeAndDropsTheEmptiedGroup)
+{
+  Open({Connection("a", "Desk A", false, {{"Group", "G1"}}), Connection("b", "Desk B", false, {{"Group", "G2"}})});
+  SelectDisplayMode("Groups");
+  Select({"a"});
+  FillNextConfigDialog({{"cbGroup", "G3"}}, nullptr);
+  Action("acConnectionEdit").trigger();
+  EXPECT_EQ(Outline(), (std::vector<std::string>{"G2", "  Desk B (b) - disabled", "G3", "  Desk A (a) - disabled"}));
+  EXPECT_TRUE(Tree().isExpanded(IndexOfConnection("a").parent()));
 }
 
 TEST_F(TMainFormActionsTest, RemovingTheLastMemberOfAGroupRemovesTheGroup)
