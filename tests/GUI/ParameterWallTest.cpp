@@ -212,6 +212,19 @@ TEST(ParameterWallLabels, AppearOnTilesAtLeastTwelvePixelsHigh)
   }
 }
 
+TEST_F(ParameterWallTest, OneTileRedrawnLooksLikeTheWholeWallRedrawn)
+{
+  fWall.grab();
+  ASSERT_TRUE(fWall.WallLabels());  // 20 pixels a tile
+  fWall.ParameterStateReceived("logic/5", KnownState(true));
+  fWall.ParameterStateReceived("logic/10", KnownState(false));
+  const QImage oneTileAtATime = fWall.grab().toImage();
+
+  // Tile 0 stays grey with its label; the assignment only makes the next paint redraw every tile.
+  fWall.SetParameter(0, "logic/0");
+  EXPECT_EQ(fWall.grab().toImage(), oneTileAtATime);
+}
+
 TEST_F(ParameterWallTest, HintShowsIndexSummaryStateAndTime)
 {
   fWall.ParameterInfoReceived(
