@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -75,7 +76,9 @@ TBaseConnectionConfigForm::TBaseConnectionConfigForm(QWidget* iParent, TEngine& 
     : QDialog(iParent), fEngine(iEngine), fConfigData(iConfigData), fIsNew(iIsNew)
 {
   setWindowTitle(QStringLiteral("Edit Connection"));
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
   resize(464, 481);
+  // The designed minimum of 480 x 512 includes the window frame; Qt's minimum is the client area.
   setMinimumSize(464, 481);
 
   pcMain = new QTabWidget(this);
