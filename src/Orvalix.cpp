@@ -21,11 +21,7 @@ int RunMainWindow(TApplication& ioApplication, TSingleInstance& ioSingleInstance
   const TQuitOnSignals quitOnSignals;
 
   TMainForm mainForm;
-  QObject::connect(&ioSingleInstance, &TSingleInstance::ShowRequested, &mainForm, [&mainForm] {
-    mainForm.showNormal();
-    mainForm.raise();
-    mainForm.activateWindow();
-  });
+  QObject::connect(&ioSingleInstance, &TSingleInstance::ShowRequested, &mainForm, &TMainForm::BringToFront);
   mainForm.show();
   return ioApplication.exec();
 }

@@ -7,6 +7,7 @@
 #include "GUI/BaseConnectionStatusForm.h"
 #include "GUI/ConnectionTreeModel.h"
 #include "GUI/LogMessageTreeView.h"
+#include "GUI/MainFormImages.h"
 #include "GUI/SimpleMQVCLReceiver.h"
 #include "GUI/WindowTools.h"
 
@@ -63,6 +64,7 @@ void TMainForm::CreateControls()
 {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tessaline Orvaleth"));
+  setWindowIcon(MainPageImage(miNetwork));  // also the tray icon's picture
   resize(745, 568);
 
   pcMain = new QTabWidget(this);

@@ -44,6 +44,8 @@ public:
   ~TMainForm() override;
 
   TEngine& Engine() const { return *fEngine; }
+  // Shows the window restored and in front, also from the tray (another start asked for it).
+  void BringToFront() { RestoreFromTrayIcon(); }
 
 protected:
   void showEvent(QShowEvent* iEvent) override;
