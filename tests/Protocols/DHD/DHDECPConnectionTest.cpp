@@ -56,12 +56,17 @@ struct DHDECPConnectionTest : testing::Test {
   }
 };
 
+size_t KeepaliveTimers()
+{
+  size_t timers = 0;
+  for (const auto& [id, name] : ThreadNameTable())
+    timers += name == "KeepaliveTimer dhd-1";
+  return timers;
+}
+
 bool KeepaliveTimerRuns()
 {
-  for (const auto& [id, name] : ThreadNameTable())
-    if (name == "KeepaliveTimer dhd-1")
-      return true;
-  return false;
+  return KeepaliveTimers() != 0;
 }
 
 std::string Hex(std::string_view iBytes)
@@ -128,6 +133,22 @@ TEST_F(DHDECPConnectionTest, AsksForOneLogicAtATimeAndAgainAfterANewLink)
   EXPECT_EQ(Read(3), Hex({"01 00 11 03 00 00 02", "02 00 11 0E 00 00 00 03", "02 00 11 0E 00 00 00 05"}));
   Bed.RequestSet("dhd-1", "logic/2", false);
   EXPECT_EQ(Read(), Hex("03 00 11 0E 00 00 00 02 00"));  // not logic 9: logic 5 is unanswered
+}
+
+TEST_F(DHDECPConnectionTest, TheKeepaliveTimerEndsWithTheLink)
+{
+  Config->KeepaliveLogic = 7;
+  Start();
+  EXPECT_EQ(Read(2), Hex({"01 00 11 03 00 00 02", "02 00 11 0E 00 00 00 07"}));
+
+  // A new link has a timer of its own; the old one went with the old link.
+  Console.Device().Drop();
+  Console.Accept();
+  EXPECT_EQ(Read(2), Hex({"01 00 11 03 00 00 02", "02 00 11 0E 00 00 00 07"}));
+  EXPECT_EQ(KeepaliveTimers(), 1u);
+
+  Connection->Stop();
+  EXPECT_EQ(KeepaliveTimers(), 0u);
 }
 
 TEST_F(DHDECPConnectionTest, ReadsPacketsSplitAcrossWritesAndDropsWhatItDoesNotKnow)
