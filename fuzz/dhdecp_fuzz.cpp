@@ -1,14 +1,12 @@
-// Feeds arbitrary console bytes through the packet splitter, the report decoder and the
-// connection's report handler, and arbitrary texts through the AudioID parsers, the group routing
+// Feeds arbitrary console bytes, 16 at a time as the connection reads them, through the report
+// decoder and the connection's report handler, and arbitrary texts through the AudioID parsers, the group routing
 // and the connection's set requests.
 #include "Protocols/DHD/DHDECPAggregatedRoutingInfo.h"
-#include "Protocols/DHD/DHDECPPacketSplitter.h"
 #include "Protocols/DHD/DHDECPReportHandler.h"
 #include "Protocols/DHD/DHDECPReports.h"
 #include "Protocols/DHD/DHDECPSetRequests.h"
 #include "Protocols/DHD/DHDECPTypes.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -51,34 +49,23 @@ const Console& TheConsole()
 
 void FuzzStream(std::span<const uint8_t> iBytes)
 {
-  // The first byte picks the read sizes, so packets get split at every position.
-  const size_t readSize = iBytes.empty() ? 1 : iBytes[0] % 23 + 1;
-  TDHDECPPacketSplitter splitter;
   TDHDECPRoutingGroups groups(TheConsole().Config->RoutingConfig, TDHDECPDeviceType::dtSeries52);
   TDHDECPReportHandler handler(
       groups, TDHDECPDeviceType::dtSeries52,
       [](const std::string& iPath, const TParameterValue&) { Check(TheConsole().Paths.contains(iPath)); },
       [](const TDHDECPPacket&, const char*) {});
-  size_t packets = 0;
-  const auto onPacket = [&](const TDHDECPPacket& iPacket) {
-    ++packets;
-    if (const auto logic = handler.HandlePacket(iPacket))
+  for (; iBytes.size() >= DHDECPPacketSize; iBytes = iBytes.subspan(DHDECPPacketSize)) {
+    const TDHDECPPacket packet = ReadDHDECPPacket(iBytes.first<DHDECPPacketSize>());
+    if (const auto logic = handler.HandlePacket(packet))
       Check(IsDHDECPLogic(*logic));
     for (auto deviceType : {TDHDECPDeviceType::dtSeries52, TDHDECPDeviceType::dtRM4200D}) {
-      const auto report = DecodeDHDECPReport(iPacket, deviceType);
+      const auto report = DecodeDHDECPReport(packet, deviceType);
       if (const auto* logic = std::get_if<TDHDECPLogicReport>(&report))
         Check(IsDHDECPLogic(logic->Logic));
       if (const auto* level = std::get_if<TDHDECPLevelReport>(&report))
         Check(level->Level >= -327.68 && level->Level <= 327.67);
     }
-  };
-  for (auto rest = iBytes; !rest.empty();) {
-    const auto chunk = rest.first(std::min(readSize, rest.size()));
-    splitter.Feed(chunk, onPacket);
-    rest = rest.subspan(chunk.size());
   }
-  Check(packets == iBytes.size() / DHDECPPacketSize);
-  Check(splitter.PendingSize() == iBytes.size() % DHDECPPacketSize);
 }
 
 void FuzzText(std::string_view iText)
