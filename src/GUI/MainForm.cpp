@@ -65,6 +65,7 @@ void TMainForm::CreateControls()
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tessaline Orvaleth"));
   setWindowIcon(MainPageImage(miNetwork));  // also the tray icon's picture
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
   resize(745, 568);
 
   pcMain = new QTabWidget(this);

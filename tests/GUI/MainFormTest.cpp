@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPalette>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QSplitter>
 
 #include <iostream>
@@ -80,6 +82,10 @@ TEST_F(TMainFormTest, ShowsEveryConnectionInItsStateAndGreysOnlyDisabledOnes)
 
   Form().show();
   Select({"d"});
+  // The picture shows the status window once the engine's state messages reached it.
+  const QLabel* strip = Pages().currentWidget()->findChild<QLabel*>("pnlWarning");
+  const QString stoppedText = strip->text();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return strip->text() != stoppedText; }, 5000)) << "the failed start reaches it";
   const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/MainForm.png");
   ASSERT_TRUE(Form().grab().save(path));
   std::cout << "Main window screenshot: " << path.toStdString() << std::endl;
