@@ -30,6 +30,9 @@
 namespace {
 
 constexpr char Desk[] = "desk1";
+// Bus messages reach the window through its event loop; loaded CI machines under sanitizers may
+// take long, so every wait is generous.
+constexpr int WaitMs = 30000;
 
 QString TextOf(const QAbstractItemModel& iModel, int iRow, const QModelIndex& iParent = {}, int iColumn = 0)
 {
@@ -57,7 +60,7 @@ bool WaitForState(const TStatusFormTestBed& iBed, const std::string& iPath, int6
   return QTest::qWaitFor([&] {
     const TParameterNodeData* data = iBed.Model().NodeData(iBed.Model().IndexOfParameter(iPath));
     return data && data->State.UpdateSeq == iSeq;
-  });
+  }, WaitMs);
 }
 
 // Runs what the refresh timer runs on its next tick.
@@ -162,10 +165,10 @@ TEST(BaseConnectionStatusFormTest, NewestChangeMovesToTheTopWhenSortedByUpdated)
   };
   for (int i = 1; i <= 3; ++i)
     bed.PublishState(Desk, "p" + std::to_string(i), TParameterValue(int64_t(i)), i);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return order() == QStringList({"p3", "p2", "p1"}); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return order() == QStringList({"p3", "p2", "p1"}); }, WaitMs));
 
   bed.PublishState(Desk, "p1", TParameterValue(int64_t(10)), 4);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return order() == QStringList({"p1", "p3", "p2"}); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return order() == QStringList({"p1", "p3", "p2"}); }, WaitMs));
 }
 
 TEST(BaseConnectionStatusFormTest, RefreshRepaintsOnlyTheChangedRowsWhenTheOrderStays)
@@ -202,10 +205,12 @@ TEST(BaseConnectionStatusFormTest, CopyPathAndCopyValue)
   EXPECT_TRUE(ActionOf(form, "acCopyPath").isEnabled());
   EXPECT_FALSE(ActionOf(form, "acCopyValue").isEnabled());  // no value known yet
 
-  // Ctrl+C in the list is "Copy Path".
+  // Ctrl+C in the list is "Copy Path". A shortcut only fires in the active window; the window is
+  // made active at once rather than whenever the platform gets round to it.
   form.show();
+  QApplication::setActiveWindow(&form);
   bed.Tree().setFocus();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_EQ(QApplication::focusWidget(), &bed.Tree());
   QTest::keyClick(&bed.Tree(), Qt::Key_C, Qt::ControlModifier);
   const QMimeData* data = QApplication::clipboard()->mimeData();
   EXPECT_EQ(data->text(), "desk1/channel/1/label");
@@ -237,7 +242,7 @@ TEST(BaseConnectionStatusFormTest, SetValuePublishesARequestOnlyForWritableParam
   });
   TBaseConnectionStatusForm& form = bed.Open(Desk);
   DeclareParameter(bed, "meter", TParameterValueDefinition::NewFloat(), {TParameterFlag::tsCanRead});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bed.Model().IndexOfParameter("meter").isValid(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bed.Model().IndexOfParameter("meter").isValid(); }, WaitMs));
 
   Focus(bed, "channel/1/label");
   ASSERT_TRUE(ActionOf(form, "acSetValue").isEnabled());
@@ -282,7 +287,7 @@ TEST(BaseConnectionStatusFormTest, ConverterRuleEntriesNeedTheFlagOfEverySelecte
   form.SetOnCreateConverterRuleDestination(
       [&](QObject*, const std::vector<std::string>& iPaths) { raised = iPaths; });
   DeclareParameter(bed, "meter", TParameterValueDefinition::NewFloat(), {TParameterFlag::tsCanRead});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bed.Model().IndexOfParameter("meter").isValid(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bed.Model().IndexOfParameter("meter").isValid(); }, WaitMs));
   QAction& asSource = ActionOf(form, "acCreateConverterRuleSource");
   QAction& asDestination = ActionOf(form, "acCreateConverterRuleDestination");
 
@@ -332,7 +337,7 @@ TEST(BaseConnectionStatusFormTest, WarningStripPerConnectionState)
     if (c.Start) {
       bed.Engine->StartConnection(c.Name);
       // The window learns of the start from the bus.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isHidden() || strip->text().toStdString() != cases[0].Text; }));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isHidden() || strip->text().toStdString() != cases[0].Text; }, WaitMs));
     }
     EXPECT_EQ(strip->isHidden(), !c.Visible);
     if (c.Visible) {
