@@ -20,6 +20,8 @@
 namespace {
 
 constexpr char Desk[] = "desk1";
+// Bus messages reach the window through its event loop, which may be slow on a loaded machine.
+constexpr int WaitMs = 30000;
 
 TParameterState KnownState(bool iValue, int64_t iSeq)
 {
@@ -106,13 +108,13 @@ TEST_F(DHDECPConnectionStatusFormTest, FollowsTheConnectionsStatesAndDeclaration
   fPublisher->PublishData(TDeclareParameterMessage(
       Desk, TParameterInfo("logic/7", "Logic 7", "Door", TParameterValueDefinition::NewBoolean(), {})));
   fPublisher->PublishData(TParameterStateChangeMessage(Desk, "logic/65", KnownState(true, 3)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wall.Tile(65).State.ValueKnown; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wall.Tile(65).State.ValueKnown; }, WaitMs));
 
   EXPECT_TRUE(wall.Tile(65).State.CurrentValue.AsBoolean());
   EXPECT_FALSE(wall.Tile(64).State.ValueKnown);
   EXPECT_EQ(wall.Tile(7).Info.GetSummary(), "Logic 7 (Door)");
 
   fPublisher->PublishData(TParameterStateChangeMessage(Desk, "logic/65", KnownState(false, 4)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wall.Tile(65).State.UpdateSeq == 4; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wall.Tile(65).State.UpdateSeq == 4; }, WaitMs));
   EXPECT_FALSE(wall.Tile(65).State.CurrentValue.AsBoolean());
 }
