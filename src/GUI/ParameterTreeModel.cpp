@@ -339,11 +339,26 @@ std::vector<TParameterTreeModel::TNode*> TParameterTreeModel::SortedChildren(con
       entry.Number = data.State.UpdateSeq;
     entries.push_back(std::move(entry));
   }
+  // Texts whose keys are equal differ only in letter case or leading zeros; their own bytes then
+  // order them, as in the natural order. Rare, so the texts are only formed for such ties.
+  const auto textOf = [this](const TNode& iNode) {
+    const TParameterNodeData& data = iNode.Data;
+    if (data.NodeType != TParameterNodeType::ntParameter)
+      return data.Prefix;
+    switch (fSortColumn) {
+      case colParameter: return data.ParameterInfo.ID;
+      case colDescription: return data.ParameterInfo.GetSummary();
+      case colValue: return data.State.GetCurrentValueCaption();
+      default: return std::string();
+    }
+  };
   const bool descending = fSortOrder == Qt::DescendingOrder;
-  const auto less = [descending](const TEntry& a, const TEntry& b) {
+  const auto less = [descending, &textOf](const TEntry& a, const TEntry& b) {
     if (a.IsParameter != b.IsParameter)
       return b.IsParameter;
-    const int order = a.Number != b.Number ? (a.Number < b.Number ? -1 : 1) : a.Key.compare(b.Key);
+    int order = a.Number != b.Number ? (a.Number < b.Number ? -1 : 1) : a.Key.compare(b.Key);
+    if (order == 0 && !a.Key.empty())
+      order = textOf(*a.Node).compare(textOf(*b.Node));
     return descending ? order > 0 : order < 0;
   };
   std::vector<TNode*> order;

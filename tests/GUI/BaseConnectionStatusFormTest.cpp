@@ -39,6 +39,15 @@ QString TextOf(const QAbstractItemModel& iModel, int iRow, const QModelIndex& iP
   return iModel.index(iRow, iColumn, iParent).data().toString();
 }
 
+// Column 0 of every top-level row, top to bottom.
+QStringList TopLevelTexts(const QAbstractItemModel& iModel)
+{
+  QStringList texts;
+  for (int row = 0; row < iModel.rowCount(); ++row)
+    texts << TextOf(iModel, row);
+  return texts;
+}
+
 QAction& ActionOf(const QWidget& iForm, const char* iName) { return *iForm.findChild<QAction*>(iName); }
 
 // Selects and focuses the parameter's row.
@@ -157,18 +166,29 @@ TEST(BaseConnectionStatusFormTest, NewestChangeMovesToTheTopWhenSortedByUpdated)
   TStatusFormTestBed bed;
   bed.AddConnection(Desk, NewPersistentObject()->SetNumber("Channels", 0));
   bed.Open(Desk);
-  const auto order = [&] {
-    QStringList ids;
-    for (int row = 0; row < bed.Model().rowCount(); ++row)
-      ids << TextOf(bed.Model(), row);
-    return ids;
-  };
+  const auto order = [&] { return TopLevelTexts(bed.Model()); };
   for (int i = 1; i <= 3; ++i)
     bed.PublishState(Desk, "p" + std::to_string(i), TParameterValue(int64_t(i)), i);
   EXPECT_TRUE(QTest::qWaitFor([&] { return order() == QStringList({"p3", "p2", "p1"}); }, WaitMs));
 
   bed.PublishState(Desk, "p1", TParameterValue(int64_t(10)), 4);
   EXPECT_TRUE(QTest::qWaitFor([&] { return order() == QStringList({"p1", "p3", "p2"}); }, WaitMs));
+}
+
+TEST(BaseConnectionStatusFormTest, HeaderClickSortsInNaturalOrderWithCaseAndLeadingZerosDeciding)
+{
+  TStatusFormTestBed bed;
+  bed.AddConnection(Desk, NewPersistentObject()->SetNumber("Channels", 0));
+  bed.Open(Desk);
+  const auto order = [&] { return TopLevelTexts(bed.Model()); };
+  const QStringList natural({"ch01", "ch1", "Ch2", "ch2", "ch10"});
+  int64_t seq = 0;
+  for (const QString& path : natural)
+    bed.PublishState(Desk, path.toStdString(), TParameterValue(int64_t(1)), ++seq);
+  // Newest first, so the rows that differ only in case or leading zeros stand the wrong way round.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order() == QStringList({"ch10", "ch2", "Ch2", "ch1", "ch01"}); }, WaitMs));
+  bed.Tree().header()->setSortIndicator(TParameterTreeModel::colParameter, Qt::AscendingOrder);
+  EXPECT_EQ(order(), natural);
 }
 
 TEST(BaseConnectionStatusFormTest, RefreshRepaintsOnlyTheChangedRowsWhenTheOrderStays)
