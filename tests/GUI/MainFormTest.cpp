@@ -83,9 +83,12 @@ TEST_F(TMainFormTest, ShowsEveryConnectionInItsStateAndGreysOnlyDisabledOnes)
   Form().show();
   Select({"d"});
   // The picture shows the status window once the engine's state messages reached it.
+  // Waits for the state itself, which may have arrived before the window was shown; generous for
+  // sanitizer builds on a busy machine.
   const QLabel* strip = Pages().currentWidget()->findChild<QLabel*>("pnlWarning");
-  const QString stoppedText = strip->text();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return strip->text() != stoppedText; }, 5000)) << "the failed start reaches it";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return strip->text().startsWith(QStringLiteral("Error starting device: ")); },
+                              30000))
+      << "the failed start reaches it";
   const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/MainForm.png");
   ASSERT_TRUE(Form().grab().save(path));
   std::cout << "Main window screenshot: " << path.toStdString() << std::endl;
