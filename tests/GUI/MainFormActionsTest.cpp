@@ -111,6 +111,38 @@ TEST_F(TMainFormActionsTest, EnablesTheConnectionActionsBySelection)
   EXPECT_EQ(EnabledActions(), "") << "a group node";
 }
 
+TEST_F(TMainFormActionsTest, AsksBeforeRemovingStoppingOrRestartingAndNoChangesNothing)
+{
+  Open({Connection("s1", "Stopped", false), Connection("r1", "Running", true)});
+  struct TCase {
+    const char* Action;
+    const char* Selected;
+    const char* Question;
+    QMessageBox::StandardButton Default;
+  };
+  const TCase cases[] = {
+      {"acConnectionRemove", "s1", "Remove the selected connections?", QMessageBox::No},
+      {"acConnectionStop", "r1", "Stop the selected connections?", QMessageBox::Yes},
+      {"acConnectionRestart", "r1", "Restart the selected connections?", QMessageBox::Yes},
+  };
+  for (const TCase& c : cases) {
+    Select({c.Selected});
+    QString question;
+    bool defaultMatches = false;
+    WhenModalDialogShows([&](QDialog& iDialog) {
+      auto& box = static_cast<QMessageBox&>(iDialog);
+      question = box.text();
+      defaultMatches = box.defaultButton() == box.button(c.Default);
+      box.button(QMessageBox::No)->click();
+    });
+    Action(c.Action).trigger();
+    EXPECT_EQ(question.toStdString(), c.Question);
+    EXPECT_TRUE(defaultMatches) << c.Action;
+    EXPECT_EQ(Form().Engine().GetConnections().size(), 2u) << c.Action;
+    EXPECT_EQ(Form().Engine().GetConnectionState("r1").State, TConnectionState::csRunning) << c.Action;
+  }
+}
+
 TEST_F(TMainFormActionsTest, RefusesARenameToAnIDInUse)
 {
   Open({Connection("a", "Desk A", false), Connection("b", "Desk B", false)});
