@@ -12,6 +12,7 @@
 #include "GUI/WindowTools.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -63,6 +64,9 @@ TMainForm::~TMainForm()
 void TMainForm::CreateControls()
 {
   setObjectName(QStringLiteral("MainForm"));
+  // Closing this window ends the program, not the last window: from the tray the question box is the
+  // only window, and its closing must not end the program whatever the answer.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   setWindowTitle(QStringLiteral("Tessaline Orvaleth"));
   setWindowIcon(MainPageImage(miNetwork));  // also the tray icon's picture
   setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -200,10 +204,12 @@ void TMainForm::FormDestroy()
 
 void TMainForm::closeEvent(QCloseEvent* iEvent)
 {
-  if (FormCloseQuery())
-    iEvent->accept();
-  else
+  if (!FormCloseQuery()) {
     iEvent->ignore();
+    return;
+  }
+  iEvent->accept();
+  QCoreApplication::quit();
 }
 
 bool TMainForm::FormCloseQuery()

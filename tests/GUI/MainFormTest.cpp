@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QSplitter>
 
 #include <iostream>
@@ -163,6 +164,28 @@ TEST_F(TMainFormTest, ClosingAsksFirstAndOnlyYesCloses)
     EXPECT_EQ(Form().close(), answerYes);
     EXPECT_EQ(question.toStdString(), "Really close application?");
     EXPECT_EQ(Form().isVisible(), !answerYes);
+  }
+}
+
+// From the tray the window is hidden, so the question box is the only window: its closing must not
+// end the program, the answer must.
+TEST_F(TMainFormTest, ClosingFromTheTrayEndsTheProgramOnlyOnYes)
+{
+  Open({});
+  Form().show();
+  Form().hide();  // as minimising to the tray leaves it
+  for (const bool answerYes : {false, true}) {
+    WhenModalDialogShows([answerYes](QDialog& iDialog) {
+      static_cast<QMessageBox&>(iDialog).button(answerYes ? QMessageBox::Yes : QMessageBox::No)->click();
+      if (!answerYes)
+        QTimer::singleShot(500, [] { QCoreApplication::exit(2); });  // still running after a while
+    });
+    QTimer::singleShot(0, &Form(), [this] { Form().close(); });
+    QTimer safety;  // ends a round that would otherwise never end
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    safety.start(30000);
+    EXPECT_EQ(QApplication::exec(), answerYes ? 0 : 2) << (answerYes ? "Yes" : "No");
   }
 }
 
