@@ -316,31 +316,6 @@ std::vector<TParameterTreeModel::TNode*> TParameterTreeModel::SortedChildren(con
 {
   // Folders come first and are ordered by their segment; parameters by the sort column. Each key
   // is computed once per sort; the sort is stable, so rows with equal keys keep their order.
-  struct TEntry {
-    bool IsParameter;
-    int64_t Number;
-    std::string Key;
-    TNode* Node;
-  };
-  std::vector<TEntry> entries;
-  entries.reserve(iNode.Children.size());
-  for (const auto& child : iNode.Children) {
-    const TParameterNodeData& data = child->Data;
-    TEntry entry{data.NodeType == TParameterNodeType::ntParameter, 0, {}, child.get()};
-    if (!entry.IsParameter)
-      entry.Key = NaturalSortKey(data.Prefix);
-    else if (fSortColumn == colParameter)
-      entry.Key = NaturalSortKey(data.ParameterInfo.ID);
-    else if (fSortColumn == colDescription)
-      entry.Key = NaturalSortKey(data.ParameterInfo.GetSummary());
-    else if (fSortColumn == colValue)
-      entry.Key = NaturalSortKey(data.State.GetCurrentValueCaption());
-    else if (fSortColumn == colUpdated)
-      entry.Number = data.State.UpdateSeq;
-    entries.push_back(std::move(entry));
-  }
-  // Texts whose keys are equal differ only in letter case or leading zeros; their own bytes then
-  // order them, as in the natural order. Rare, so the texts are only formed for such ties.
   const auto textOf = [this](const TNode& iNode) {
     const TParameterNodeData& data = iNode.Data;
     if (data.NodeType != TParameterNodeType::ntParameter)
@@ -352,6 +327,24 @@ std::vector<TParameterTreeModel::TNode*> TParameterTreeModel::SortedChildren(con
       default: return std::string();
     }
   };
+  struct TEntry {
+    bool IsParameter;
+    int64_t Number;
+    std::string Key;
+    TNode* Node;
+  };
+  std::vector<TEntry> entries;
+  entries.reserve(iNode.Children.size());
+  for (const auto& child : iNode.Children) {
+    TEntry entry{child->Data.NodeType == TParameterNodeType::ntParameter, 0, {}, child.get()};
+    if (entry.IsParameter && fSortColumn == colUpdated)
+      entry.Number = child->Data.State.UpdateSeq;
+    else
+      entry.Key = NaturalSortKey(textOf(*child));
+    entries.push_back(std::move(entry));
+  }
+  // Texts whose keys are equal differ only in letter case or leading zeros; their own bytes then
+  // order them, as in the natural order. Rare, so the texts are formed again only for such ties.
   const bool descending = fSortOrder == Qt::DescendingOrder;
   const auto less = [descending, &textOf](const TEntry& a, const TEntry& b) {
     if (a.IsParameter != b.IsParameter)
