@@ -108,6 +108,10 @@ std::string ColorToHTMLColor(TColor iColor);
 // green and blue that follow and fails with std::runtime_error when they are not that.
 bool TryHTMLColorToColor(std::string_view iText, TColor& oColor);
 
+// The decimal integer the whole text spells; anything else raises std::runtime_error
+// "'<text>' is not a valid integer value".
+int StrToInt(std::string_view iText);
+
 // Appends the bytes from iStart on as two upper-case hexadecimal digits each, with a single space
 // before each byte whenever the text is not empty; at most iCount bytes, all when iCount < 0.
 void AppendHexBytes(std::span<const uint8_t> iBytes, size_t iStart, ptrdiff_t iCount, std::string& ioText);

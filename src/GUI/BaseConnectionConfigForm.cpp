@@ -4,6 +4,7 @@
 #include "Classes/Engine.h"
 #include "Classes/Format.h"
 #include "Classes/Globals.h"
+#include "Classes/Tools.h"
 #include "GUI/DialogButtons.h"
 #include "GUI/FormClassRegistry.h"
 #include "GUI/WindowTools.h"
@@ -22,8 +23,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <charconv>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -53,17 +52,6 @@ void SetItemsKeepingText(QComboBox& ioCombo, const QStringList& iItems)
   ioCombo.clear();
   ioCombo.addItems(iItems);
   ioCombo.setEditText(text);
-}
-
-// The decimal integer the whole text spells; anything else raises the standard conversion error.
-int StrToInt(const std::string& iText)
-{
-  int value = 0;
-  const char* end = iText.data() + iText.size();
-  const auto [last, error] = std::from_chars(iText.data(), end, value);
-  if (iText.empty() || error != std::errc() || last != end)
-    throw std::runtime_error(Format("'%s' is not a valid integer value", iText));
-  return value;
 }
 
 std::string ToStd(const QString& iText) { return iText.toStdString(); }

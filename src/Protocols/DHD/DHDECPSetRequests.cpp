@@ -1,23 +1,12 @@
 #include "Protocols/DHD/DHDECPSetRequests.h"
 
-#include "Classes/Format.h"
+#include "Classes/Tools.h"
 #include "Protocols/DHD/DHDECPReportHandler.h"
 #include "Protocols/DHD/DHDECPRequests.h"
 
 #include <charconv>
-#include <stdexcept>
 
 namespace {
-
-// A number of the path or value; the pattern made sure it holds only digits.
-int ReadInteger(std::string_view iText)
-{
-  int value = 0;
-  const auto [end, error] = std::from_chars(iText.data(), iText.data() + iText.size(), value);
-  if (error != std::errc() || end != iText.data() + iText.size())
-    throw std::runtime_error(Format("'%s' is not a valid integer value", iText));
-  return value;
-}
 
 double LevelNumber(std::string_view iText)
 {
@@ -41,10 +30,10 @@ void TDHDECPSetRequests::SetParameter(TSetParameterInfo& ioInfo) const
   if (ioInfo.Matches(R"(logic/(\d+))", match))
     SetLogic(ioInfo, match.Group(1));
   else if (ioInfo.Matches(R"(channel/(\d+)/(.+))", match)) {
-    if (const auto address = TDHDECPAddress::ForChannel(ReadInteger(match.Group(1))))
+    if (const auto address = TDHDECPAddress::ForChannel(StrToInt(match.Group(1))))
       SetElement(ioInfo, *address, match.Group(2));
   } else if (ioInfo.Matches(R"(mixer/(\d+)/fader/(\d+)/(.+))", match)) {
-    if (const auto address = TDHDECPAddress::ForFader(ReadInteger(match.Group(1)), ReadInteger(match.Group(2))))
+    if (const auto address = TDHDECPAddress::ForFader(StrToInt(match.Group(1)), StrToInt(match.Group(2))))
       SetElement(ioInfo, *address, match.Group(3));
   } else if (ioInfo.Matches(R"(potentiometer/(\d+))", match))
     SetPotentiometer(ioInfo, match.Group(1));
@@ -54,7 +43,7 @@ void TDHDECPSetRequests::SetParameter(TSetParameterInfo& ioInfo) const
 
 void TDHDECPSetRequests::SetLogic(TSetParameterInfo& ioInfo, std::string_view iNumber) const
 {
-  const int logic = ReadInteger(iNumber);
+  const int logic = StrToInt(iNumber);
   if (!IsDHDECPLogic(logic))
     return;
   // A trigger is a pulse; the console's report updates the parameter.
@@ -115,7 +104,7 @@ void TDHDECPSetRequests::SetTimedLevel(TSetParameterInfo& ioInfo, TDHDECPAddress
   if (!Pattern.Match(text, match))
     return;
   const auto level = EncodeDHDECPLevel(LevelNumber(match.Group(1)));
-  const int time = ReadInteger(match.Group(3));
+  const int time = StrToInt(match.Group(3));
   fSend(DHDECPTimedLevelSetPacket(iAddress, level.value_or(0), time, match.Group(4) == ",1"));
   ioInfo.Handled = true;
   ioInfo.Echo = true;
@@ -123,7 +112,7 @@ void TDHDECPSetRequests::SetTimedLevel(TSetParameterInfo& ioInfo, TDHDECPAddress
 
 void TDHDECPSetRequests::SetPotentiometer(TSetParameterInfo& ioInfo, std::string_view iNumber) const
 {
-  const int potentiometer = ReadInteger(iNumber);
+  const int potentiometer = StrToInt(iNumber);
   if (!IsDHDECPPotentiometer(potentiometer))
     return;
   const auto level = EncodeDHDECPLevel(ioInfo.Value.ToFloat());
