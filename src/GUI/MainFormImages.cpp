@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -61,9 +62,7 @@ void Triangle(QPainter& p, const QColor& iColor)
   p.drawPolygon(QPolygonF({QPointF(4, 2.5), QPointF(13.5, 8), QPointF(4, 13.5)}));
 }
 
-}  // namespace
-
-QIcon ConnectionStatusImage(TConnectionImage iImage)
+QIcon DrawConnectionStatusImage(TConnectionImage iImage)
 {
   switch (iImage) {
     case ciStopped: return Draw([](QPainter& p) { Cross(p, QColor(208, 32, 32)); });
@@ -85,6 +84,18 @@ QIcon ConnectionStatusImage(TConnectionImage iImage)
     case ciFolder: return Draw(Folder);
   }
   return {};
+}
+
+}  // namespace
+
+const QIcon& ConnectionStatusImage(TConnectionImage iImage)
+{
+  // Asked for on every paint of every row of the connection tree, so each image is drawn once.
+  static const std::array<QIcon, 5> images = {
+      DrawConnectionStatusImage(ciStopped), DrawConnectionStatusImage(ciWaiting),
+      DrawConnectionStatusImage(ciConnected), DrawConnectionStatusImage(ciError), DrawConnectionStatusImage(ciFolder),
+  };
+  return images[size_t(iImage)];
 }
 
 QIcon MainPageImage(TMainPageImage iImage)

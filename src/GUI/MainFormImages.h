@@ -11,6 +11,7 @@ enum TMainPageImage : int { miNetwork, miAutomation, miList };
 // The images of the connection actions.
 enum TActionImage : int { aiAdd, aiRemove, aiEdit, aiStart, aiStop, aiRestart };
 
-QIcon ConnectionStatusImage(TConnectionImage iImage);
+// Drawn once on first use (GUI thread only).
+const QIcon& ConnectionStatusImage(TConnectionImage iImage);
 QIcon MainPageImage(TMainPageImage iImage);
 QIcon ActionImage(TActionImage iImage);
