@@ -70,24 +70,17 @@ void TLogMessageTreeView::SearchNext()
   const int count = fModel.rowCount();
   if (count == 0)
     return;
+  // From the row after the focused one round to the row before it; from the top when none has focus.
   const QModelIndex focused = currentIndex();
-  int found = -1;
-  if (focused.isValid()) {
-    for (int row = (focused.row() + 1) % count; row != focused.row(); row = (row + 1) % count)
-      if (fModel.Matches(row)) {
-        found = row;
-        break;
-      }
-  } else {
-    for (int row = 0; row < count && found < 0; ++row)
-      if (fModel.Matches(row))
-        found = row;
-  }
-  if (found < 0)
-    return;
-  const QModelIndex target = fModel.index(found, 0);
-  selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  scrollTo(target, QAbstractItemView::PositionAtCenter);
+  const int start = focused.isValid() ? focused.row() + 1 : 0;
+  const int candidates = focused.isValid() ? count - 1 : count;
+  for (int step = 0; step < candidates; ++step)
+    if (const int row = (start + step) % count; fModel.Matches(row)) {
+      const QModelIndex target = fModel.index(row, 0);
+      selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      scrollTo(target, QAbstractItemView::PositionAtCenter);
+      return;
+    }
 }
 
 void TLogMessageTreeView::CopySelection() const
