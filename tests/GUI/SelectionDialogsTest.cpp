@@ -74,19 +74,12 @@ TEST(SelectSingleItemFormTest, WithDefaultChangesTheIndexOnlyOnOk)
 
 TEST(SelectConnectionTypeFormTest, ListsTypesByCategoryAndPicksOnlyAType)
 {
-  std::vector<TConnectionTypeInfo> types(4);
-  types[0].ID = "Mqtt";
-  types[0].Category = "other";
-  types[0].Description = "MQTT Client";
-  types[1].ID = "DHDECP";
-  types[1].Category = "DHD";
-  types[1].Description = "DHD ECP";
-  types[2].ID = "Http";
-  types[2].Category = "other";
-  types[2].Description = "HTTP Client";
-  types[3].ID = "DHDRest";
-  types[3].Category = "DHD";
-  types[3].Description = "DHD REST API";
+  const std::vector<TConnectionTypeInfo> types = {
+      {.ID = "Mqtt", .Category = "other", .Description = "MQTT Client"},
+      {.ID = "DHDECP", .Category = "DHD", .Description = "DHD ECP"},
+      {.ID = "Http", .Category = "other", .Description = "HTTP Client"},
+      {.ID = "DHDRest", .Category = "DHD", .Description = "DHD REST API"},
+  };
 
   TSelectConnectionTypeForm form(nullptr, types);
   EXPECT_EQ(form.windowTitle(), "Select Connection Type");
