@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -84,8 +85,7 @@ TEST_F(SimpleMQVCLReceiverTest, HandlersRunOnTheGuiThreadInDeliveryOrder)
   ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 3000; }, WaitMs));
   EXPECT_TRUE(onGuiThread);
   std::vector<int> expected(3000);
-  for (int i = 0; i < 3000; ++i)
-    expected[size_t(i)] = i;
+  std::iota(expected.begin(), expected.end(), 0);
   EXPECT_EQ(first, expected);
   EXPECT_EQ(second, expected);
 }
