@@ -45,11 +45,13 @@ void ClearNames(TArray& ioArray)
     entry.Name.clear();
 }
 
-void ImportLogics(const TIniFile& iExport, const std::string& iCore, TDHDECPLogicConfigArray& ioLogics, int& ioCount)
+// A section whose keys name elements by number and whose values are their captions.
+template <class TArray>
+void ImportNames(const TIniFile& iExport, const std::string& iSection, uint32_t iMask, TArray& ioArray, int& ioCount)
 {
-  for (const auto& [key, value] : iExport.ReadSectionValues(std::string(LogicSectionPrefix) + iCore))
-    if (const auto index = ElementIndex(key, 0xFFF, ioLogics.size())) {
-      ioLogics[*index].Name = value;
+  for (const auto& [key, value] : iExport.ReadSectionValues(iSection))
+    if (const auto index = ElementIndex(key, iMask, ioArray.size())) {
+      ioArray[*index].Name = value;
       ++ioCount;
     }
 }
@@ -74,16 +76,6 @@ void ImportChannels(const TIniFile& iExport, const std::string& iCore, TDHDECPCh
         ++ioCount;
       }
   }
-}
-
-void ImportPotentiometers(const TIniFile& iExport, const std::string& iCore,
-                          TDHDECPPotentiometerConfigArray& ioPotentiometers, int& ioCount)
-{
-  for (const auto& [key, value] : iExport.ReadSectionValues("Potentiometer." + iCore))
-    if (const auto index = ElementIndex(key, 0xFFFF, ioPotentiometers.size())) {
-      ioPotentiometers[*index].Name = value;
-      ++ioCount;
-    }
 }
 
 // The export's AudioIDs replace the list; the operator's description and request mark of an
@@ -139,9 +131,9 @@ TDHDECPToolboxImportResult ImportDHDECPToolboxExport(const TIniFile& iExport, TD
   ClearNames(iTarget.ChannelConfig);
   ClearNames(iTarget.PotentiometerConfig);
   int count = 0;
-  ImportLogics(iExport, core, iTarget.LogicConfig, count);
+  ImportNames(iExport, std::string(LogicSectionPrefix) + core, 0xFFF, iTarget.LogicConfig, count);
   ImportChannels(iExport, core, iTarget.ChannelConfig, count);
-  ImportPotentiometers(iExport, core, iTarget.PotentiometerConfig, count);
+  ImportNames(iExport, "Potentiometer." + core, 0xFFFF, iTarget.PotentiometerConfig, count);
   ImportRouting(iExport, core, iTarget.RoutingConfig, count);
   return {.Imported = true, .Message = Format("Loaded %d captions and AudioIDs.", count), .Count = count};
 }
