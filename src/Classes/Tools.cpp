@@ -159,13 +159,20 @@ bool TryHTMLColorToColor(std::string_view iText, TColor& oColor)
   return true;
 }
 
-int StrToInt(std::string_view iText)
+std::optional<int> TryStrToInt(std::string_view iText)
 {
   int value = 0;
   const auto [end, error] = std::from_chars(iText.data(), iText.data() + iText.size(), value);
   if (error != std::errc() || end != iText.data() + iText.size())
-    throw std::runtime_error(Format("'%s' is not a valid integer value", iText));
+    return std::nullopt;
   return value;
+}
+
+int StrToInt(std::string_view iText)
+{
+  if (const std::optional<int> value = TryStrToInt(iText))
+    return *value;
+  throw std::runtime_error(Format("'%s' is not a valid integer value", iText));
 }
 
 void AppendHexBytes(std::span<const uint8_t> iBytes, size_t iStart, ptrdiff_t iCount, std::string& ioText)

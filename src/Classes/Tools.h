@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -108,8 +109,9 @@ std::string ColorToHTMLColor(TColor iColor);
 // green and blue that follow and fails with std::runtime_error when they are not that.
 bool TryHTMLColorToColor(std::string_view iText, TColor& oColor);
 
-// The decimal integer the whole text spells; anything else raises std::runtime_error
-// "'<text>' is not a valid integer value".
+// The decimal integer the whole text spells; nothing for any other text.
+std::optional<int> TryStrToInt(std::string_view iText);
+// The same, raising std::runtime_error "'<text>' is not a valid integer value" for any other text.
 int StrToInt(std::string_view iText);
 
 // Appends the bytes from iStart on as two upper-case hexadecimal digits each, with a single space

@@ -1,6 +1,7 @@
 #include "Protocols/DHD/ui/DHDECPConnectionConfigForm.h"
 
 #include "Classes/Format.h"
+#include "Classes/Tools.h"
 #include "GUI/SelectSingleItemForm.h"
 #include "GUI/WindowTools.h"
 #include "Protocols/DHD/DHDECPToolboxImport.h"
@@ -24,7 +25,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <charconv>
 #include <iterator>
 #include <stdexcept>
 
@@ -67,10 +67,7 @@ TElementGridModel* NewCaptionedElementModel(const QString& iNumberHeader, TArray
 // The keep-alive field as a logic number: 0 when empty or not a number.
 int KeepaliveLogicOf(const QString& iText)
 {
-  const std::string text = iText.toStdString();
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+  return TryStrToInt(iText.toStdString()).value_or(0);
 }
 
 }  // namespace
