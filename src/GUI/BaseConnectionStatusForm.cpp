@@ -1,5 +1,6 @@
 #include "GUI/BaseConnectionStatusForm.h"
 
+#include "GUI/QtText.h"
 #include "Classes/Clipboard.h"
 #include "Classes/Engine.h"
 #include "Classes/Format.h"
@@ -38,7 +39,6 @@ TFormClassRegistry<TBaseConnectionStatusForm::TFactory>& Registry()
   return registry;
 }
 
-QString ToQString(const std::string& iText) { return QString::fromStdString(iText); }
 
 std::string ColumnsSection(const std::string& iConnectionID)
 {

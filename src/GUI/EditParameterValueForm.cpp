@@ -1,5 +1,6 @@
 #include "GUI/EditParameterValueForm.h"
 
+#include "GUI/QtText.h"
 #include "GUI/DialogButtons.h"
 #include "GUI/SelectSingleItemForm.h"
 #include "GUI/TextLines.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-QString ToQString(const std::string& iText) { return QString::fromStdString(iText); }
 
 QStringList LinesOf(const std::string& iText) { return LinesOf(ToQString(iText)); }
 

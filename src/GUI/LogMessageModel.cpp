@@ -1,12 +1,12 @@
 #include "GUI/LogMessageModel.h"
 
+#include "GUI/QtText.h"
 #include "Classes/LogLevel.h"
 
 #include <QColor>
 
 namespace {
 
-QString ToQString(const std::string& iText) { return QString::fromUtf8(iText.data(), qsizetype(iText.size())); }
 
 }  // namespace
 

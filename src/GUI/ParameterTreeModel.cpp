@@ -1,5 +1,6 @@
 #include "GUI/ParameterTreeModel.h"
 
+#include "GUI/QtText.h"
 #include "Classes/DateTime.h"
 #include "Classes/Tools.h"
 #include "GUI/ParameterImages.h"
@@ -17,7 +18,6 @@ struct TParameterTreeModel::TNode {
 
 namespace {
 
-QString ToQString(const std::string& iText) { return QString::fromStdString(iText); }
 
 // The text before the last "/" and the text after it; no "/" gives an empty prefix.
 std::pair<std::string_view, std::string_view> SplitLastSegment(std::string_view iPath)
