@@ -20,3 +20,11 @@ function(orvalix_glob out)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${ARGN})
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# Where the machine has a compiler cache, several build folders of one tree (or several work trees)
+# compile each source once.
+find_program(ORVALIX_CCACHE ccache)
+if(ORVALIX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVALIX_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${ORVALIX_CCACHE})
+endif()
