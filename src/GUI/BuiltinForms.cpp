@@ -1,6 +1,7 @@
 #include "GUI/BuiltinForms.h"
 
 #include "Protocols/DHD/ui/DHDECPForms.h"
+#include "Protocols/XMLOutput/ui/XMLOutputConnectionConfigForm.h"
 
 #include <mutex>
 
@@ -10,5 +11,6 @@ void RegisterBuiltinForms()
   std::call_once(registered, [] {
     // One call per protocol whose windows live in its ui/ folder, in the order of the connection types.
     RegisterDHDECPForms();
+    RegisterXMLOutputForms();
   });
 }

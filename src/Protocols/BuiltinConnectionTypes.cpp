@@ -4,6 +4,7 @@
 
 #include "Classes/TypeRegistry.h"
 #include "Protocols/DHD/DHDECPConnection.h"
+#include "Protocols/XMLOutput/XMLOutputConnection.h"
 
 void RegisterBuiltinConnectionTypes()
 {
@@ -15,5 +16,7 @@ void RegisterBuiltinConnectionTypes()
     // HTTPClient, Barionet.
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TDHDECPConnection, TDHDECPConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
   });
 }
