@@ -4,6 +4,8 @@
 #include "Classes/Regex.h"
 #include "Classes/Tools.h"
 
+#include <algorithm>
+
 IPersistentObjectPtr TXMLOutputConnectionConfigData::GetConfig() const
 {
   auto config = TBaseParameterConnectionConfigData::GetConfig();
@@ -54,12 +56,21 @@ void ReplaceAll(std::string& ioText, std::string_view iFrom, std::string_view iT
     ioText.replace(pos, iFrom.size(), iTo);
 }
 
+std::vector<std::string> FirstOccurrences(std::vector<std::string> iNames)
+{
+  std::vector<std::string> distinct;
+  for (std::string& name : iNames)
+    if (std::find(distinct.begin(), distinct.end(), name) == distinct.end())
+      distinct.push_back(std::move(name));
+  return distinct;
+}
+
 }  // namespace
 
 TXMLOutputConnection::TXMLOutputConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
   : TBaseParameterConnection(iContext, iConfigData),
     fXMLConfigData(dynamic_cast<TXMLOutputConnectionConfigData&>(iConfigData)),
-    fVariables(FindTemplateVariables(fXMLConfigData.Template))
+    fVariables(FirstOccurrences(FindTemplateVariables(fXMLConfigData.Template)))
 {
   ParseTemplate(fXMLConfigData.Template);
   if (fXMLConfigData.Filename.empty())
@@ -86,35 +97,39 @@ void TXMLOutputConnection::SetVariable(const std::string& iName, const std::stri
   else
     fValues.insert_or_assign(LowerCase(iName), iValue);
 
+  TReplacements replacements;
+  for (const std::string& name : fVariables) {
+    const auto value = fValues.find(LowerCase(name));
+    replacements.emplace_back("$" + name, value == fValues.end() ? std::string_view() : std::string_view(value->second));
+  }
   const ISXMLDocumentPtr document = ParseTemplate(fXMLConfigData.Template);
-  ReplaceVariablesInElement(*document->GetDocumentElement());
+  ReplaceVariablesInElement(*document->GetDocumentElement(), replacements);
   document->SaveToFile(fXMLConfigData.Filename, true);
 }
 
-void TXMLOutputConnection::ReplaceVariablesInElement(ISXMLNode& ioElement) const
+// Plain text replacement in the template's order of variables, "$" + name matched exactly, so that
+// "$TitleLong" meets "$Title" first when $Title occurs first in the template. A value is inserted
+// as text: a "$Name" inside it is not replaced again.
+void TXMLOutputConnection::ReplaceVariablesInElement(ISXMLNode& ioElement, const TReplacements& iReplacements)
 {
+  auto replaced = [&](std::string iText) {
+    if (iText.find('$') != std::string::npos)
+      for (const auto& [variable, value] : iReplacements)
+        ReplaceAll(iText, variable, value);
+    return iText;
+  };
+
   TSXMLAttributeList attributes;
   ioElement.GetAttributes(attributes);
   for (const auto& [name, value] : attributes)
-    ioElement.SetAttribute(name, ReplaceVariables(value));
+    ioElement.SetAttribute(name, replaced(value));
 
   if (ioElement.IsTextElement()) {
-    ioElement.SetNodeText(ReplaceVariables(ioElement.GetNodeText()));
+    ioElement.SetNodeText(replaced(ioElement.GetNodeText()));
     return;
   }
   // Text beside child elements is left as it stands.
   const ISXMLNodeListEnumeratorPtr children = ioElement.GetChildNodes()->GetEnumerator();
   while (children->MoveNext())
-    ReplaceVariablesInElement(*children->GetCurrent());
-}
-
-// Plain text replacement in the template's order of variables, "$" + name matched exactly, so that
-// "$TitleLong" meets "$Title" first when $Title occurs first in the template.
-std::string TXMLOutputConnection::ReplaceVariables(std::string iText) const
-{
-  for (const std::string& name : fVariables) {
-    const auto value = fValues.find(LowerCase(name));
-    ReplaceAll(iText, "$" + name, value == fValues.end() ? std::string_view() : std::string_view(value->second));
-  }
-  return iText;
+    ReplaceVariablesInElement(*children->GetCurrent(), iReplacements);
 }

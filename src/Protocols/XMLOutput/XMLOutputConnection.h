@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // An XML file written from a template: every "$Name" in the template is a variable, and every set
@@ -48,13 +49,16 @@ protected:
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
 
 private:
+  // "$" + a variable's name and the value that replaces it.
+  using TReplacements = std::vector<std::pair<std::string, std::string_view>>;
+
   // Stores the value (an empty one removes it) and writes the file; a file that cannot be written
   // fails the request, and the value stays stored for the next write.
   void SetVariable(const std::string& iName, const std::string& iValue);
-  void ReplaceVariablesInElement(ISXMLNode& ioElement) const;
-  std::string ReplaceVariables(std::string iText) const;
+  static void ReplaceVariablesInElement(ISXMLNode& ioElement, const TReplacements& iReplacements);
 
   TXMLOutputConnectionConfigData& fXMLConfigData;
+  // The variables in the order of their first occurrence in the template.
   const std::vector<std::string> fVariables;
   // The values set, by lower-case name: lookups ignore letter case. The lock covers the whole
   // store-replace-write sequence.
