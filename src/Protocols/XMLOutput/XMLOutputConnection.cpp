@@ -50,12 +50,6 @@ ISXMLDocumentPtr ParseTemplate(const std::string& iTemplate)
   }
 }
 
-void ReplaceAll(std::string& ioText, std::string_view iFrom, std::string_view iTo)
-{
-  for (size_t pos = ioText.find(iFrom); pos != std::string::npos; pos = ioText.find(iFrom, pos + iTo.size()))
-    ioText.replace(pos, iFrom.size(), iTo);
-}
-
 std::vector<std::string> FirstOccurrences(std::vector<std::string> iNames)
 {
   std::vector<std::string> distinct;
@@ -107,17 +101,33 @@ void TXMLOutputConnection::SetVariable(const std::string& iName, const std::stri
   document->SaveToFile(fXMLConfigData.Filename, true);
 }
 
-// Plain text replacement in the template's order of variables, "$" + name matched exactly, so that
-// "$TitleLong" meets "$Title" first when $Title occurs first in the template. A value is inserted
-// as text: a "$Name" inside it is not replaced again.
+// Plain text replacement, "$" + name matched exactly and letter case significant. Where several
+// variables start at one "$", the first in the template's order wins, so that "$TitleLong" meets
+// "$Title" first when $Title occurs first in the template, as replacing one variable after the
+// other would have it. One pass: a value is inserted as text, and a "$Name" inside it stays.
+std::string TXMLOutputConnection::ReplaceVariables(std::string_view iText, const TReplacements& iReplacements)
+{
+  std::string result;
+  size_t done = 0;
+  for (size_t dollar = iText.find('$'); dollar != std::string_view::npos; dollar = iText.find('$', done)) {
+    result.append(iText.substr(done, dollar - done));
+    const auto match = std::find_if(iReplacements.begin(), iReplacements.end(),
+                                    [&](const auto& iReplacement) { return iText.substr(dollar).starts_with(iReplacement.first); });
+    if (match == iReplacements.end()) {
+      result += '$';
+      done = dollar + 1;
+    } else {
+      result += match->second;
+      done = dollar + match->first.size();
+    }
+  }
+  result.append(iText.substr(done));
+  return result;
+}
+
 void TXMLOutputConnection::ReplaceVariablesInElement(ISXMLNode& ioElement, const TReplacements& iReplacements)
 {
-  auto replaced = [&](std::string iText) {
-    if (iText.find('$') != std::string::npos)
-      for (const auto& [variable, value] : iReplacements)
-        ReplaceAll(iText, variable, value);
-    return iText;
-  };
+  auto replaced = [&](const std::string& iText) { return ReplaceVariables(iText, iReplacements); };
 
   TSXMLAttributeList attributes;
   ioElement.GetAttributes(attributes);

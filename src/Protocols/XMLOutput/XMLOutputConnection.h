@@ -56,6 +56,7 @@ private:
   // fails the request, and the value stays stored for the next write.
   void SetVariable(const std::string& iName, const std::string& iValue);
   static void ReplaceVariablesInElement(ISXMLNode& ioElement, const TReplacements& iReplacements);
+  static std::string ReplaceVariables(std::string_view iText, const TReplacements& iReplacements);
 
   TXMLOutputConnectionConfigData& fXMLConfigData;
   // The variables in the order of their first occurrence in the template.

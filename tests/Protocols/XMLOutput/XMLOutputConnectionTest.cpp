@@ -157,6 +157,8 @@ TEST_F(XMLOutputConnectionTest, ReplacesVariablesInAttributesAndTextElementsInTh
   EXPECT_EQ(ReadWholeFile(Config.Filename), before);
   Set("A", "");
   EXPECT_EQ(Attribute("/show/@title"), " and 7");
+  Set("A", "$B");  // a value is text: it is not searched for variables
+  EXPECT_EQ(Attribute("/show/@title"), "$B and 7");
 
   // Text beside child elements is left alone; the file is UTF-8 with a declaration, indented.
   const std::string bytes = ReadWholeFile(Config.Filename);
