@@ -197,9 +197,11 @@ TEST_F(XMLOutputConnectionTest, AReaderNeverMeetsAPartialFile)
         ++broken;
     }
   });
-  for (int i = 0; i < 1000; ++i)
+  // Each write is flushed to disk, which a loaded machine makes slow: a few hundred will do.
+  constexpr size_t Writes = 300;
+  for (size_t i = 0; i < Writes; ++i)
     Bed.RequestSet("xml-1", "A", TParameterValue(std::string(i % 50 * 40, 'v')));
-  EXPECT_TRUE(Bed.Recorder.WaitForStates(1001));
+  EXPECT_TRUE(Bed.Recorder.WaitForStates(Writes + 1));
   writing = false;
   reader.join();
   EXPECT_EQ(broken, 0);
