@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Classes/TypeRegistry.h"
+#include "Protocols/Airlite/AirliteConnection.h"
 #include "Protocols/DHD/DHDECPConnection.h"
 #include "Protocols/XMLOutput/XMLOutputConnection.h"
 
@@ -16,6 +17,10 @@ void RegisterBuiltinConnectionTypes()
     // HTTPClient, Barionet.
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TDHDECPConnection, TDHDECPConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TAirliteConnection, TAirliteConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TAirliteConnection, TWebstationConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
   });
