@@ -1,5 +1,6 @@
 #include "GUI/BuiltinForms.h"
 
+#include "Protocols/Airlite/ui/AirliteConnectionConfigForm.h"
 #include "Protocols/DHD/ui/DHDECPForms.h"
 #include "Protocols/XMLOutput/ui/XMLOutputConnectionConfigForm.h"
 
@@ -11,6 +12,7 @@ void RegisterBuiltinForms()
   std::call_once(registered, [] {
     // One call per protocol whose windows live in its ui/ folder, in the order of the connection types.
     RegisterDHDECPForms();
+    RegisterAirliteForms();
     RegisterXMLOutputForms();
   });
 }
