@@ -161,6 +161,9 @@ void TMainForm::FormCreate()
       tsDisplayMode->addTab(QString::fromStdString(caption));
     tsDisplayMode->setCurrentIndex(0);
   }
+  // Tabs added while the window is hidden do not tell the layout, which would keep the empty tab
+  // set's height of 0 for good.
+  tsDisplayMode->updateGeometry();
   fLogTreeView = new TLogMessageTreeView(tsLog);
   fLogTreeView->setObjectName(QStringLiteral("fLogTreeView"));
   fLogTreeView->model()->setHeaderData(TLogMessageModel::colOrigin, Qt::Horizontal, QStringLiteral("Connection"));

@@ -95,7 +95,7 @@ TEST_F(TMainFormTest, ShowsEveryConnectionInItsStateAndGreysOnlyDisabledOnes)
   std::cout << "Main window screenshot: " << path.toStdString() << std::endl;
 }
 
-TEST_F(TMainFormTest, RegroupsByEachDisplayModeInNaturalOrder)
+TEST_F(TMainFormTest, ShowsTheDisplayModeTabsAndRegroupsOnEachClickInNaturalOrder)
 {
   Open({Connection("x1", "Desk 10", false, {{"Group", "Studio 10"}, {"Location", "Berlin"}}),
         Connection("x2", "Desk 2", false, {{"Group", "Studio 2"}}),
@@ -113,8 +113,15 @@ TEST_F(TMainFormTest, RegroupsByEachDisplayModeInNaturalOrder)
       {"Types", {"EngineFake", "  Desk 2 (x2) - disabled", "  desk 3 (x3) - disabled", "  Desk 10 (x1) - disabled"}},
       {"List", {"Desk 2 (x2) - disabled", "desk 3 (x3) - disabled", "Desk 10 (x1) - disabled"}},
   };
+  Form().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+  QTabBar& modes = DisplayModes();
+  EXPECT_GT(modes.height(), 0);
+  EXPECT_EQ(modes.height(), modes.sizeHint().height()) << "the operator sees the whole tab set";
   for (const TCase& c : cases) {
-    SelectDisplayMode(c.Mode);
+    const int tab = DisplayModeTab(c.Mode);
+    ASSERT_GE(tab, 0) << c.Mode;
+    QTest::mouseClick(&modes, Qt::LeftButton, {}, modes.tabRect(tab).center());
     EXPECT_EQ(Outline(), c.Outline) << c.Mode;
     for (int row = 0; row < Model().rowCount(); ++row)
       EXPECT_TRUE(Model().rowCount(Model().index(row, 0)) == 0 || Tree().isExpanded(Model().index(row, 0))) << c.Mode;

@@ -73,14 +73,20 @@ protected:
   QTreeView& Tree() { return *fForm->findChild<QTreeView*>("vstConnections"); }
   TConnectionTreeModel& Model() { return *static_cast<TConnectionTreeModel*>(Tree().model()); }
   QStackedWidget& Pages() { return *fForm->findChild<QStackedWidget*>("pcConnections"); }
-  void SelectDisplayMode(const QString& iCaption)
+  QTabBar& DisplayModes()
   {
     // The status windows have display-mode tabs of the same name.
-    QTabBar& modes = *fForm->findChild<QWidget*>("pnlConnectionList")->findChild<QTabBar*>("tsDisplayMode");
-    for (int tab = 0; tab < modes.count(); ++tab)
-      if (modes.tabText(tab) == iCaption)
-        modes.setCurrentIndex(tab);
+    return *fForm->findChild<QWidget*>("pnlConnectionList")->findChild<QTabBar*>("tsDisplayMode");
   }
+  // The display mode's tab, -1 when there is none of that caption.
+  int DisplayModeTab(const QString& iCaption)
+  {
+    for (int tab = 0; tab < DisplayModes().count(); ++tab)
+      if (DisplayModes().tabText(tab) == iCaption)
+        return tab;
+    return -1;
+  }
+  void SelectDisplayMode(const QString& iCaption) { DisplayModes().setCurrentIndex(DisplayModeTab(iCaption)); }
 
   // The tree's texts in display order, children indented by two blanks per level.
   std::vector<std::string> Outline(const QModelIndex& iParent = {}, const std::string& iIndent = "")
