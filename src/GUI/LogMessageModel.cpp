@@ -50,7 +50,9 @@ QVariant TLogMessageModel::headerData(int iSection, Qt::Orientation iOrientation
 
 bool TLogMessageModel::setHeaderData(int iSection, Qt::Orientation iOrientation, const QVariant& iValue, int iRole)
 {
-  if (iOrientation != Qt::Horizontal || iRole != Qt::DisplayRole || iSection < 0 || iSection >= ColumnCount)
+  // A caption is set under the edit role (Qt's default for this call) or the display role.
+  const bool captionRole = iRole == Qt::EditRole || iRole == Qt::DisplayRole;
+  if (iOrientation != Qt::Horizontal || !captionRole || iSection < 0 || iSection >= ColumnCount)
     return false;
   fCaptions[iSection] = iValue.toString();
   emit headerDataChanged(iOrientation, iSection, iSection);

@@ -4,6 +4,7 @@
 #include <QBrush>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPalette>
 #include <QLabel>
@@ -16,6 +17,7 @@
 
 #include "Classes/Engine.h"
 #include "GUI/BaseConnectionStatusForm.h"
+#include "GUI/LogMessageTreeView.h"
 #include "GUI/MainFormTestBed.h"
 #include "ModalDialog.h"
 
@@ -154,6 +156,16 @@ TEST_F(TMainFormTest, AnEmptyConfigurationGivesAnEmptyTree)
   Open({});
   EXPECT_EQ(Model().rowCount(), 0);
   EXPECT_EQ(Pages().currentWidget(), Form().findChild<QWidget*>("tsNotSelected"));
+}
+
+TEST_F(TMainFormTest, TheLogPageNamesItsOriginColumnConnection)
+{
+  Open({});
+  const QHeaderView& header = *Form().findChild<TLogMessageTreeView*>("fLogTreeView")->header();
+  QStringList captions;
+  for (int section = 0; section < header.count(); ++section)
+    captions << header.model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+  EXPECT_EQ(captions.join('|').toStdString(), "Time|Level|Connection|Message");
 }
 
 TEST_F(TMainFormTest, ClosingAsksFirstAndOnlyYesCloses)
