@@ -26,7 +26,7 @@ QWidget* TInputAndButtonEditLink::createEditor(QWidget* iParent, const QStyleOpt
 {
   auto* editor = new TInputAndButtonEditor(iParent);
   editor->fEdit->setFont(iOption.font);
-  // Keys typed in the edit stay with the edit (see eventFilter).
+  // Enter and Escape typed in the edit end the edit (see eventFilter).
   editor->fEdit->installEventFilter(const_cast<TInputAndButtonEditLink*>(this));
   connect(editor->fButton, &QToolButton::clicked, this,
           [this, editor, index = QPersistentModelIndex(iIndex)] { ButtonClick(*editor->fEdit, index); });
@@ -47,15 +47,23 @@ void TInputAndButtonEditLink::ButtonClick(QLineEdit& /*ioEdit*/, const QModelInd
 
 bool TInputAndButtonEditLink::eventFilter(QObject* iObject, QEvent* iEvent)
 {
-  if (qobject_cast<QLineEdit*>(iObject)) {
-    if (iEvent->type() == QEvent::KeyPress || iEvent->type() == QEvent::ShortcutOverride) {
-      const int key = static_cast<QKeyEvent*>(iEvent)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-        iEvent->accept();
-        return iEvent->type() == QEvent::KeyPress;
-      }
-    }
+  auto* edit = qobject_cast<QLineEdit*>(iObject);
+  if (!edit)
+    return QStyledItemDelegate::eventFilter(iObject, iEvent);
+  if (iEvent->type() != QEvent::KeyPress && iEvent->type() != QEvent::ShortcutOverride)
     return false;
-  }
-  return QStyledItemDelegate::eventFilter(iObject, iEvent);
+  const int key = static_cast<QKeyEvent*>(iEvent)->key();
+  const bool commit = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (!commit && key != Qt::Key_Escape)
+    return false;
+  // Both keys end the edit here, so neither reaches the dialog's default or cancel button; once the
+  // editor is closed, the next Escape does.
+  iEvent->accept();
+  if (iEvent->type() == QEvent::ShortcutOverride)
+    return false;
+  QWidget* editor = edit->parentWidget();
+  if (commit)
+    emit commitData(editor);
+  emit closeEditor(editor, commit ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+  return true;
 }

@@ -17,8 +17,9 @@ public:
   QToolButton* fButton = nullptr;
 };
 
-// An in-place editor of a text cell with a "..." button whose click a subclass handles. Enter and
-// Escape belong to the edit: the view ends editing, for instance when another cell becomes current.
+// An in-place editor of a text cell with a "..." button whose click a subclass handles. Enter
+// writes the edit's text into the cell and Escape leaves the cell unchanged, both ending the edit;
+// the view also ends it, writing the text, when another cell becomes current.
 class TInputAndButtonEditLink : public QStyledItemDelegate {
   Q_OBJECT
 

@@ -99,24 +99,33 @@ TEST_F(EditLinksTest, ComboListBoxPicksOnlyItems)
   QTest::keyClick(combo, Qt::Key_Escape);
 }
 
-TEST_F(EditLinksTest, InputAndButtonKeepsKeysAndCommitsWhenTheViewMovesOn)
+TEST_F(EditLinksTest, InputAndButtonCommitsOnEnterRevertsOnEscapeAndCommitsWhenTheViewMovesOn)
 {
   PickingEditLink link;
+  struct TCase {
+    Qt::Key Key;
+    const char* Cell;
+  };
+  for (const TCase& c : {TCase{Qt::Key_Return, "picked for row 1"}, TCase{Qt::Key_Enter, "picked for row 1"},
+                         TCase{Qt::Key_Escape, "Mic 2"}}) {
+    fModel.setData(fModel.index(1, 0), "Mic 2");
+    auto* editor = Edit<TInputAndButtonEditor>(link, 1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->fEdit->text(), "Mic 2");
+    EXPECT_EQ(editor->fButton->text(), "...");
+    editor->fButton->click();
+    EXPECT_EQ(editor->fEdit->text(), "picked for row 1");
+    QTest::keyClick(editor->fEdit, c.Key);
+    QApplication::processEvents();
+    EXPECT_EQ(Cell(1).toStdString(), c.Cell) << c.Key;
+    EXPECT_EQ(fView.indexWidget(fModel.index(1, 0)), nullptr) << c.Key << " ends the edit";
+  }
+
   auto* editor = Edit<TInputAndButtonEditor>(link, 1);
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(editor->fEdit->text(), "Mic 2");
-  EXPECT_EQ(editor->fButton->text(), "...");
-
-  editor->fButton->click();
-  EXPECT_EQ(editor->fEdit->text(), "picked for row 1");
-  QTest::keyClick(editor->fEdit, Qt::Key_Escape);
-  QTest::keyClick(editor->fEdit, Qt::Key_Return);
-  QApplication::processEvents();
-  ASSERT_EQ(fView.indexWidget(fModel.index(1, 0)), editor) << "Enter and Escape belong to the edit";
-  EXPECT_EQ(Cell(1), "Mic 2");
-
+  editor->fEdit->setText("typed");
   fView.setCurrentIndex(fModel.index(0, 0));
   QApplication::processEvents();
-  EXPECT_EQ(Cell(1), "picked for row 1");
+  EXPECT_EQ(Cell(1), "typed");
   EXPECT_EQ(fView.indexWidget(fModel.index(1, 0)), nullptr);
 }

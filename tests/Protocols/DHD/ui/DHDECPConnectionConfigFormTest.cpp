@@ -276,6 +276,44 @@ TEST_F(DHDECPConnectionConfigFormTest, RightChannelButtonOffersTheMonoInputs)
   EXPECT_EQ(Text(*form, "vstRouting", 1, 4), "00000001 - Mic L");
 }
 
+// The operator leaves the editor with the keyboard: Enter keeps the text, Escape drops it, and
+// neither closes the dialog; the next Escape does.
+TEST_F(DHDECPConnectionConfigFormTest, RightChannelEditorEndsOnEnterOrEscapeAndTheNextEscapeCancelsTheDialog)
+{
+  auto form = Open();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  Control<QTabWidget>(*form, "pcMain").setCurrentIndex(1);
+  Control<QTabWidget>(*form, "pcElements").setCurrentIndex(4);
+  Control<QTabBar>(*form, "tcRouting").setCurrentIndex(1);
+  auto& grid = Control<QTreeView>(*form, "vstRouting");
+  struct TCase {
+    Qt::Key Key;
+    const char* Cell;
+  };
+  for (const TCase& c : {TCase{Qt::Key_Escape, "00000002 - Right mic"}, TCase{Qt::Key_Return, "00000001 - Mic L"}}) {
+    const QModelIndex cell = grid.model()->index(1, 4);
+    grid.setCurrentIndex(grid.model()->index(1, 3));
+    grid.setCurrentIndex(cell);  // the focused cell goes into edit mode at once
+    QApplication::processEvents();
+    ASSERT_NE(grid.indexWidget(cell), nullptr) << c.Key;
+    auto* edit = grid.indexWidget(cell)->findChild<QLineEdit*>();
+    edit->setText("00000001");
+    QTest::keyClick(edit, c.Key);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.indexWidget(cell), nullptr) << c.Key;
+    EXPECT_EQ(Text(*form, "vstRouting", 1, 4).toStdString(), c.Cell) << c.Key;
+    EXPECT_TRUE(form->isVisible()) << c.Key;
+  }
+
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->window(), form.get());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->result(), QDialog::Rejected);
+  EXPECT_EQ(fConfig->RoutingConfig[1].RightChannel, OtherMonoInput) << "a cancelled dialog saves nothing";
+}
+
 TEST_F(DHDECPConnectionConfigFormTest, ToolboxImportAsksForFileAndCoreAndFillsTheGrids)
 {
   const std::string fileName = (fFolder.Path() / "studio.dpx").string();
