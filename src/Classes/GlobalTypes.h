@@ -52,6 +52,10 @@ struct TParameterState {
 
   // The value's text when it is known, else empty.
   std::string GetCurrentValueCaption() const;
+  // Whether this state, just reported, replaces iHeld. Reports can overtake each other on their way
+  // to a reader, so one older (by UpdateSeq) than the state held is dropped: everything that keeps
+  // states decides alike and never turns a value back.
+  bool Supersedes(const TParameterState& iHeld) const { return UpdateSeq >= iHeld.UpdateSeq; }
 };
 
 // The identity of a configured connection.

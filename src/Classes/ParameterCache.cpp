@@ -144,7 +144,7 @@ void TParameterCache::UpdateParameterState(const TParameterStateChangeMessage& i
           .CacheItem;
   if (created)
     item.Info.ValueDefinition.ValueType = iMessage.State.CurrentValue.ValueType;
-  else if (iMessage.State.UpdateSeq < item.State.UpdateSeq)
+  else if (!iMessage.State.Supersedes(item.State))
     return;
   item.State = iMessage.State;
 }

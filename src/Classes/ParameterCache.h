@@ -40,8 +40,8 @@ public:
   // announces it with a TDeclareParameterMessage.
   void DeclareDynamicParameter(std::string_view iConnection, const TParameterInfo& iInfo);
   // Stores a reported state; the handler of TParameterStateChangeMessage. An undeclared parameter
-  // gets an entry described with the type of its first value. A state older (by UpdateSeq) than the
-  // stored one is dropped: reports that overtake each other on the way never turn a value back.
+  // gets an entry described with the type of its first value. A state older than the stored one is
+  // dropped (TParameterState::Supersedes).
   void UpdateParameterState(const TParameterStateChangeMessage& iMessage);
 
   // The connection's entries sorted by ID in natural order; empty for an unknown connection.

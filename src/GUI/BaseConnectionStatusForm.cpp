@@ -288,9 +288,9 @@ void TBaseConnectionStatusForm::HandleParameterStateChange(const TParameterState
 {
   if (iMessage.Connection != fConnectionID)
     return;
-  fParameterModel->UpdateParameterState(iMessage.Parameter, iMessage.State);
+  const bool shown = fParameterModel->UpdateParameterState(iMessage.Parameter, iMessage.State);
   UpdateParametersPanel();
-  if (cbParameterLog->isChecked())
+  if (shown && cbParameterLog->isChecked())
     fLogTreeView->AddLog(TLogMessage(TLogLevel::llDebug, fConnectionID,
                                      Format("%s -> %s", iMessage.Parameter, iMessage.State.CurrentValue.ToString())),
                          true);

@@ -260,13 +260,16 @@ void TParameterTreeModel::DeclareParameter(const TParameterInfo& iInfo)
   fNeedsSort = fForceSort = true;
 }
 
-void TParameterTreeModel::UpdateParameterState(std::string_view iPath, const TParameterState& iState)
+bool TParameterTreeModel::UpdateParameterState(std::string_view iPath, const TParameterState& iState)
 {
   TNode& node = GetOrCreateNode(iPath, true);
+  if (!iState.Supersedes(node.Data.State))
+    return false;
   node.Data.State = iState;
   node.Data.CacheValid = false;
   MarkChanged(node);
   fNeedsSort = true;
+  return true;
 }
 
 void TParameterTreeModel::Refresh()

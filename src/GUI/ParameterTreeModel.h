@@ -59,7 +59,9 @@ public:
   // The node of the path, created (described by TParameterInfo::CreateForDynamic) when missing.
   QModelIndex GetOrCreateParameterNode(std::string_view iPath);
   void DeclareParameter(const TParameterInfo& iInfo);
-  void UpdateParameterState(std::string_view iPath, const TParameterState& iState);
+  // Shows a reported state unless the node holds a newer one (TParameterState::Supersedes); false
+  // when it was dropped.
+  bool UpdateParameterState(std::string_view iPath, const TParameterState& iState);
 
   // Sorts when needed (see the class comment) and repaints the changed rows.
   void Refresh();

@@ -67,7 +67,7 @@ void TParameterWall::SetParameter(int iIndex, const std::string& iID)
     fParametersMap.erase(tile.ID);
   tile.ID = iID;
   tile.IsDefined = true;
-  tile.State.ValueKnown = false;
+  tile.State = {};  // the previous parameter's state, its sequence number too, is not this one's
   fParametersMap.insert_or_assign(iID, iIndex);
   fImageValid = false;
   update();
@@ -84,7 +84,10 @@ void TParameterWall::ParameterInfoReceived(const TParameterInfo& iInfo)
 void TParameterWall::ParameterStateReceived(std::string_view iParameterID, const TParameterState& iState)
 {
   if (const int index = FindTile(iParameterID); index >= 0) {
-    fParameters[static_cast<size_t>(index)].State = iState;
+    TParameterState& state = fParameters[static_cast<size_t>(index)].State;
+    if (!iState.Supersedes(state))
+      return;
+    state = iState;
     RepaintTile(index);
   }
 }

@@ -47,7 +47,8 @@ public:
   // error (std::out_of_range); an ID that another tile holds fails with "Duplicates not allowed".
   // Both leave the wall as it was.
   void SetParameter(int iIndex, const std::string& iID);
-  // The description or state of a parameter on the wall; a parameter not on it changes nothing.
+  // The description or state of a parameter on the wall; a parameter not on it changes nothing,
+  // nor does a state older than the tile's (TParameterState::Supersedes).
   void ParameterInfoReceived(const TParameterInfo& iInfo);
   void ParameterStateReceived(std::string_view iParameterID, const TParameterState& iState);
 

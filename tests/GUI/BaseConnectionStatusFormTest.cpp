@@ -175,6 +175,55 @@ TEST(BaseConnectionStatusFormTest, NewestChangeMovesToTheTopWhenSortedByUpdated)
   EXPECT_TRUE(QTest::qWaitFor([&] { return order() == QStringList({"p1", "p3", "p2"}); }, WaitMs));
 }
 
+// Reports may overtake each other on their way: the window keeps the newest by sequence number, as
+// the parameter cache does, whether it was open all along or opened between the two reports.
+TEST(BaseConnectionStatusFormTest, KeepsTheNewestStateAsTheParameterCacheDoes)
+{
+  struct TCase {
+    const char* Name;
+    int64_t FirstSeq;
+    const char* First;
+    int64_t SecondSeq;
+    const char* Second;
+    const char* Shown;
+  };
+  const TCase cases[] = {
+      {"overtaken", 5, "newer", 4, "older", "newer"},
+      {"in order", 4, "older", 5, "newer", "newer"},
+      {"same number", 5, "first", 5, "second", "second"},
+  };
+  TStatusFormTestBed bed;
+  bed.AddConnection(Desk, NewPersistentObject()->SetNumber("Channels", 0));
+  const auto cached = [&](const std::string& iPath, int64_t iSeq) {
+    return QTest::qWaitFor([&] {
+      TParameterState state;
+      return bed.Engine->ParameterCache().TryGetParameterState(Desk, iPath, state) && state.UpdateSeq == iSeq;
+    }, WaitMs);
+  };
+  int64_t lastSeq = 100;
+  for (const bool openedBetween : {false, true})
+    for (const TCase& c : cases) {
+      const std::string path = std::string(c.Name) + (openedBetween ? "/opened between" : "/open all along");
+      if (!openedBetween)
+        bed.Open(Desk);
+      bed.PublishState(Desk, path, TParameterValue(c.First), c.FirstSeq);
+      if (openedBetween) {
+        ASSERT_TRUE(cached(path, c.FirstSeq));
+        bed.Open(Desk);
+      }
+      bed.PublishState(Desk, path, TParameterValue(c.Second), c.SecondSeq);
+      bed.PublishState(Desk, "last", TParameterValue(int64_t(0)), ++lastSeq);  // delivered after the two
+      ASSERT_TRUE(WaitForState(bed, "last", lastSeq));
+      ASSERT_TRUE(cached("last", lastSeq));
+
+      const QModelIndex value = bed.Model().IndexOfParameter(path).siblingAtColumn(TParameterTreeModel::colValue);
+      EXPECT_EQ(value.data().toString().toStdString(), c.Shown) << path;
+      TParameterState state;
+      ASSERT_TRUE(bed.Engine->ParameterCache().TryGetParameterState(Desk, path, state));
+      EXPECT_EQ(state.CurrentValue.ToString(), c.Shown) << path;
+    }
+}
+
 TEST(BaseConnectionStatusFormTest, HeaderClickSortsInNaturalOrderWithCaseAndLeadingZerosDeciding)
 {
   TStatusFormTestBed bed;

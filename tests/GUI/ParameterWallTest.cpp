@@ -15,11 +15,12 @@ const QColor Grey(149, 165, 166);
 const QColor Green(46, 204, 113);
 const QColor Red(231, 76, 60);
 
-TParameterState KnownState(TParameterValue iValue)
+TParameterState KnownState(TParameterValue iValue, int64_t iUpdateSeq = 0)
 {
   TParameterState state;
   state.CurrentValue = std::move(iValue);
   state.ValueKnown = true;
+  state.UpdateSeq = iUpdateSeq;
   return state;
 }
 
@@ -178,6 +179,20 @@ TEST_F(ParameterWallTest, ReassigningATileForgetsItsValueAndItsOldParameter)
   fWall.SetParameter(0, "logic/9");
   fWall.ParameterStateReceived("logic/9", KnownState(true));
   EXPECT_EQ(ColorOf(0), Green);
+}
+
+TEST_F(ParameterWallTest, AStateOlderThanTheTilesChangesNothing)
+{
+  fWall.ParameterStateReceived("logic/9", KnownState(true, 5));
+  fWall.ParameterStateReceived("logic/9", KnownState(false, 4));  // overtaken on its way
+  EXPECT_EQ(ColorOf(9), Green);
+  fWall.ParameterStateReceived("logic/9", KnownState(false, 5));
+  EXPECT_EQ(ColorOf(9), Red);
+
+  // The sequence number went with the tile's former parameter.
+  fWall.SetParameter(9, "mixer/1");
+  fWall.ParameterStateReceived("mixer/1", KnownState(true, 1));
+  EXPECT_EQ(ColorOf(9), Green);
 }
 
 TEST_F(ParameterWallTest, BadAssignmentsFailAndChangeNothing)
