@@ -21,6 +21,8 @@ int RunMainWindow(TApplication& ioApplication, TSingleInstance& ioSingleInstance
   const TQuitOnSignals quitOnSignals;
 
   TMainForm mainForm;
+  if (quitOnSignals.QuitRequested())
+    return 0;  // asked to end while the window's start showed a box: the window now closes in order
   QObject::connect(&ioSingleInstance, &TSingleInstance::ShowRequested, &mainForm, &TMainForm::BringToFront);
   mainForm.show();
   return ioApplication.exec();

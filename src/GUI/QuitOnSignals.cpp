@@ -27,10 +27,12 @@ TQuitOnSignals::TQuitOnSignals(std::initializer_list<int> iSignals, QObject* iPa
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalSockets) != 0)
     throw std::runtime_error("Cannot create the signal socket pair");
   fNotifier = new QSocketNotifier(gSignalSockets[1], QSocketNotifier::Read, this);
-  connect(fNotifier, &QSocketNotifier::activated, this, [] {
+  connect(fNotifier, &QSocketNotifier::activated, this, [this] {
     char bytes[16];
     while (::read(gSignalSockets[1], bytes, sizeof bytes) > 0) {
     }
+    fQuitRequested = true;
+    // Ends every running loop, and each one started later at once, until the main loop starts.
     QCoreApplication::exit(0);  // quit() would ask the windows first, and the main window asks the operator
   });
   struct sigaction action {};

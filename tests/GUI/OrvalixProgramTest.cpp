@@ -2,12 +2,15 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "Classes/ReadFile.h"
@@ -79,6 +82,44 @@ TEST(OrvalixProgram, RunsTheConfiguredConnectionStaysSingleAndEndsCleanlyOnSIGTE
   const std::string settings = ReadWholeFile((folder.Path() / "Orvalix.ini").string());
   EXPECT_NE(settings.find("[MainForm]"), std::string::npos) << "the window wrote its settings on the way out";
   EXPECT_NE(settings.find("ConnectionsWidth="), std::string::npos);
+}
+
+// Whether the process has handlers of its own for all the signals (its handlers are in place).
+bool CatchesSignals(qint64 iProcessID, std::initializer_list<int> iSignals)
+{
+  std::ifstream status("/proc/" + std::to_string(iProcessID) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:")) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      return std::ranges::all_of(iSignals, [&](int iSignal) { return (caught >> (iSignal - 1)) & 1; });
+    }
+  return false;
+}
+
+// A box at start-up runs its own event loop before the main one: the request to end must still
+// end the program, through the same orderly way out.
+TEST(OrvalixProgram, EndsCleanlyOnEachSignalWhileTheUnreadableConfigurationBoxIsOpen)
+{
+  constexpr char unreadable[] = "{\"Connections\": [";
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    TempFolder folder;
+    std::ofstream(folder.Path() / "config.json") << unreadable;
+    const TProgramRun run(folder.Path());
+    QProcess program;
+    ASSERT_TRUE(run.Start(program));
+    // Once the handlers are in place the window is being built; no event loop has run before its
+    // error box, so that box's loop is the one that takes the signal.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CatchesSignals(program.processId(), {SIGTERM, SIGINT, SIGHUP}); },
+                                ProcessTimeout));
+
+    ::kill(pid_t(program.processId()), signal);
+    ASSERT_TRUE(program.waitForFinished(ProcessTimeout)) << "still running after signal " << signal;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << signal;
+    EXPECT_EQ(program.exitCode(), 0) << signal;
+    EXPECT_NE(ReadWholeFile((folder.Path() / "Orvalix.ini").string()).find("[MainForm]"), std::string::npos)
+        << "the window wrote its settings on the way out";
+    EXPECT_EQ(ReadWholeFile((folder.Path() / "config.json").string()), unreadable);
+  }
 }
 
 }  // namespace
