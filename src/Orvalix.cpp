@@ -8,6 +8,7 @@
 #include "GUI/QuitOnSignals.h"
 #include "GUI/SingleInstance.h"
 #include "Protocols/BuiltinConnectionTypes.h"
+#include "Version.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ int RunMainWindow(TApplication& ioApplication, TSingleInstance& ioSingleInstance
   QCoreApplication::setApplicationName(QStringLiteral("Orvalix"));
   InstallCrashReports(DataFolder());  // the reports carry the "Reason" field
   QCoreApplication::setApplicationName(QStringLiteral("Tessaline Pellucid"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(Version::DesktopID));  // its menu entry and icon
   const TQuitOnSignals quitOnSignals;
 
   TMainForm mainForm;

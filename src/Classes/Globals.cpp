@@ -68,11 +68,20 @@ std::string ChooseDataFolder(const TDataFolderSources& iSources)
   return folder;
 }
 
+std::string InstallPrefixOf(const std::string& iProgramFile)
+{
+  const fs::path prefix = (fs::path(iProgramFile).parent_path() / Version::PrefixFromProgramFolder).lexically_normal();
+  const fs::path desktopEntry =
+      prefix / Version::DesktopEntriesFromPrefix / (std::string(Version::DesktopID) + ".desktop");
+  std::error_code error;
+  return fs::is_regular_file(desktopEntry, error) ? prefix.string() : Version::InstallPrefix;
+}
+
 TDataFolderSources ProcessDataFolderSources()
 {
   TDataFolderSources sources;
   sources.ProgramFile = GetProgramFilePath();
-  sources.InstallPrefix = Version::InstallPrefix;
+  sources.InstallPrefix = InstallPrefixOf(sources.ProgramFile);
   sources.UserDataFolder = GetUserDataFolder();
   std::vector<std::string> arguments = GetProcessArguments();
   if (!arguments.empty())

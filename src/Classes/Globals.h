@@ -24,6 +24,10 @@ struct TDataFolderSources {
   std::string CurrentFolder;
 };
 
+// The prefix the program file is installed under: the one its installed layout starts from when
+// its desktop entry lies there (so also a prefix given only at install time), else the configured one.
+std::string InstallPrefixOf(const std::string& iProgramFile);
+
 // The program's own folder; for an installed program the user's data folder plus
 // "Tessaline/Orvaleth/". Each "-rootfolder" (exact case) followed by a path overrides it, the
 // last one winning; a relative path counts from the current folder. Ends with "/".

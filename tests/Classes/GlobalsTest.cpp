@@ -2,6 +2,7 @@
 
 #include "Classes/Clipboard.h"
 #include "TempFolder.h"
+#include "Version.h"
 
 #include <sys/stat.h>
 
@@ -34,6 +35,27 @@ TEST(Globals, DataFolderFollowsWhereTheProgramRuns)
   // A folder whose name only begins like the install prefix is not below it.
   EXPECT_EQ(ChooseDataFolder(Sources("/usr/localbuild/orvalix")), "/usr/localbuild/");
   EXPECT_EQ(ChooseDataFolder(Sources("")), "/home/op/.local/share/Tessaline/Orvaleth/");
+}
+
+// `cmake --install --prefix` may choose any prefix: the layout it leaves tells the program.
+TEST(Globals, AProgramWhoseDesktopEntryIsInstalledBesideItKeepsItsDataInTheUsersFolder)
+{
+  TempFolder temp;
+  const auto prefix = temp.Path() / "prefix";
+  const auto program = prefix / "bin" / "orvalix";
+  std::filesystem::create_directories(program.parent_path());
+  std::ofstream(program).put('\0');
+  const auto dataFolder = [&] {
+    TDataFolderSources sources = Sources(program.string());
+    sources.InstallPrefix = InstallPrefixOf(program.string());
+    return ChooseDataFolder(sources);
+  };
+  EXPECT_EQ(InstallPrefixOf(program.string()), Version::InstallPrefix);
+  EXPECT_EQ(dataFolder(), (prefix / "bin/").string());
+
+  std::filesystem::create_directories(prefix / "share/applications");
+  std::ofstream(prefix / "share/applications/com.tessaline.orvaleth.desktop") << "[Desktop Entry]\n";
+  EXPECT_EQ(dataFolder(), "/home/op/.local/share/Tessaline/Orvaleth/");
 }
 
 TEST(Globals, RootFolderSwitch)

@@ -25,32 +25,66 @@ namespace {
 constexpr int ProcessTimeout = 30000;  // ms; generous for sanitizer builds on a busy machine
 constexpr FakeDevice::Duration ConsoleTimeout{30000};
 
-// The program as an operator starts it: offscreen, on a data folder of the test's, with a runtime
-// folder of its own so that its single-instance socket meets no other run.
+QString ToQt(const std::filesystem::path& iPath) { return QString::fromStdString(iPath.string()); }
+
+// The program as an operator starts it: offscreen, with a runtime folder of its own so that its
+// single-instance socket meets no other run.
 class TProgramRun {
 public:
-  explicit TProgramRun(const std::filesystem::path& iDataFolder) : fDataFolder(iDataFolder)
+  // The program of the build, on a data folder of the test's.
+  explicit TProgramRun(const std::filesystem::path& iDataFolder)
+    : TProgramRun(QStringLiteral(ORVALIX_PROGRAM), {QStringLiteral("-rootfolder"), ToQt(iDataFolder)})
+  {
+  }
+  // iEnvironment adds to the test's own.
+  TProgramRun(QString iProgram, QStringList iArguments, const QProcessEnvironment& iEnvironment = {})
+    : fProgram(std::move(iProgram)), fArguments(std::move(iArguments)), fEnvironment(QProcessEnvironment::systemEnvironment())
   {
     std::filesystem::create_directory(fRuntime.Path() / "run");
     ::chmod((fRuntime.Path() / "run").c_str(), 0700);
+    fEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    fEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), ToQt(fRuntime.Path() / "run"));
+    fEnvironment.insert(iEnvironment);
   }
 
   QProcess* Start(QProcess& ioProcess) const
   {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((fRuntime.Path() / "run").string()));
-    ioProcess.setProcessEnvironment(environment);
+    ioProcess.setProcessEnvironment(fEnvironment);
     ioProcess.setProcessChannelMode(QProcess::ForwardedChannels);
-    ioProcess.start(QStringLiteral(ORVALIX_PROGRAM),
-                    {QStringLiteral("-rootfolder"), QString::fromStdString(fDataFolder.string())});
+    ioProcess.start(fProgram, fArguments);
     return ioProcess.waitForStarted(ProcessTimeout) ? &ioProcess : nullptr;
   }
 
 private:
-  std::filesystem::path fDataFolder;
+  QString fProgram;
+  QStringList fArguments;
+  QProcessEnvironment fEnvironment;
   TempFolder fRuntime;
 };
+
+// Whether the process has handlers of its own for all the signals.
+bool CatchesSignals(qint64 iProcessID, std::initializer_list<int> iSignals)
+{
+  std::ifstream status("/proc/" + std::to_string(iProcessID) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:")) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      return std::ranges::all_of(iSignals, [&](int iSignal) { return (caught >> (iSignal - 1)) & 1; });
+    }
+  return false;
+}
+
+// Sends the signal once the program's handlers are in place (its main window is being built), and
+// expects the program to end on it as it does from its menu.
+void ExpectEndsCleanlyOn(QProcess& ioProgram, int iSignal)
+{
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CatchesSignals(ioProgram.processId(), {SIGTERM, SIGINT, SIGHUP}); },
+                              ProcessTimeout));
+  ::kill(pid_t(ioProgram.processId()), iSignal);
+  ASSERT_TRUE(ioProgram.waitForFinished(ProcessTimeout)) << "still running after signal " << iSignal;
+  EXPECT_EQ(ioProgram.exitStatus(), QProcess::NormalExit) << iSignal;
+  EXPECT_EQ(ioProgram.exitCode(), 0) << iSignal;
+}
 
 TEST(OrvalixProgram, RunsTheConfiguredConnectionStaysSingleAndEndsCleanlyOnSIGTERM)
 {
@@ -84,18 +118,6 @@ TEST(OrvalixProgram, RunsTheConfiguredConnectionStaysSingleAndEndsCleanlyOnSIGTE
   EXPECT_NE(settings.find("ConnectionsWidth="), std::string::npos);
 }
 
-// Whether the process has handlers of its own for all the signals (its handlers are in place).
-bool CatchesSignals(qint64 iProcessID, std::initializer_list<int> iSignals)
-{
-  std::ifstream status("/proc/" + std::to_string(iProcessID) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("SigCgt:")) {
-      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-      return std::ranges::all_of(iSignals, [&](int iSignal) { return (caught >> (iSignal - 1)) & 1; });
-    }
-  return false;
-}
-
 // A box at start-up runs its own event loop before the main one: the request to end must still
 // end the program, through the same orderly way out.
 TEST(OrvalixProgram, EndsCleanlyOnEachSignalWhileTheUnreadableConfigurationBoxIsOpen)
@@ -107,18 +129,59 @@ TEST(OrvalixProgram, EndsCleanlyOnEachSignalWhileTheUnreadableConfigurationBoxIs
     const TProgramRun run(folder.Path());
     QProcess program;
     ASSERT_TRUE(run.Start(program));
-    // Once the handlers are in place the window is being built; no event loop has run before its
-    // error box, so that box's loop is the one that takes the signal.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CatchesSignals(program.processId(), {SIGTERM, SIGINT, SIGHUP}); },
-                                ProcessTimeout));
-
-    ::kill(pid_t(program.processId()), signal);
-    ASSERT_TRUE(program.waitForFinished(ProcessTimeout)) << "still running after signal " << signal;
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << signal;
-    EXPECT_EQ(program.exitCode(), 0) << signal;
+    // No event loop runs before the error box's, so that box's loop is the one that takes it.
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsCleanlyOn(program, signal));
     EXPECT_NE(ReadWholeFile((folder.Path() / "Orvalix.ini").string()).find("[MainForm]"), std::string::npos)
         << "the window wrote its settings on the way out";
     EXPECT_EQ(ReadWholeFile((folder.Path() / "config.json").string()), unreadable);
+  }
+}
+
+// Installed into a prefix of the test's, the program keeps its data in the user's data folder; the
+// same program outside an installed layout keeps it beside itself. (The build tree's own program
+// stands for the latter as a copy: run in place it would take the data the build folder holds.)
+TEST(OrvalixProgram, InstalledItKeepsItsDataInTheUsersDataFolderElsewhereBesideItself)
+{
+  TempFolder temp;
+  const std::filesystem::path prefix = temp.Path() / "prefix";
+  QProcess install;
+  install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  install.start(QStringLiteral(ORVALIX_CMAKE),
+                {QStringLiteral("--install"), QStringLiteral(ORVALIX_BUILD_DIR), QStringLiteral("--prefix"), ToQt(prefix)});
+  ASSERT_TRUE(install.waitForFinished(ProcessTimeout));
+  ASSERT_EQ(install.exitCode(), 0);
+  for (const char* file : {"bin/orvalix", "share/applications/com.tessaline.orvaleth.desktop",
+                           "share/icons/hicolor/scalable/apps/com.tessaline.orvaleth.svg"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
+  const std::filesystem::path desktopEntry = prefix / "share/applications/com.tessaline.orvaleth.desktop";
+  EXPECT_NE(ReadWholeFile(desktopEntry.string()).find("\nIcon=com.tessaline.orvaleth\n"), std::string::npos);
+  QProcess validate;  // a menu leaves out an entry that breaks the rules
+  validate.setProcessChannelMode(QProcess::ForwardedChannels);
+  validate.start(QStringLiteral("desktop-file-validate"), {ToQt(desktopEntry)});
+  ASSERT_TRUE(validate.waitForFinished(ProcessTimeout));
+  EXPECT_EQ(validate.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(validate.exitCode(), 0);
+
+  const std::filesystem::path elsewhere = temp.Path() / "elsewhere" / "orvalix";
+  std::filesystem::create_directories(elsewhere.parent_path());
+  std::filesystem::copy_file(ORVALIX_PROGRAM, elsewhere);
+  struct TCase {
+    std::filesystem::path Program;
+    bool Installed;
+  };
+  for (const TCase& c : {TCase{prefix / "bin" / "orvalix", true}, TCase{elsewhere, false}}) {
+    const TempFolder userData;  // "user data" has a blank, as a home folder may
+    const std::filesystem::path userFolder = userData.Path() / "user data";
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), ToQt(userFolder));
+    const TProgramRun run(ToQt(c.Program), {}, environment);
+    QProcess program;
+    ASSERT_TRUE(run.Start(program));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndsCleanlyOn(program, SIGTERM));
+    const std::filesystem::path beside = c.Program.parent_path() / "Orvalix.ini";
+    const std::filesystem::path inUserFolder = userFolder / "Tessaline" / "Orvaleth" / "Orvalix.ini";
+    EXPECT_EQ(std::filesystem::exists(inUserFolder), c.Installed) << c.Program;
+    EXPECT_EQ(std::filesystem::exists(beside), !c.Installed) << c.Program;
   }
 }
 

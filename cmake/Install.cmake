@@ -1,0 +1,12 @@
+# What `cmake --install` puts below the prefix: the program, and the desktop entry and icon that
+# make it appear in a desktop's menu. Every installed file has its rule here.
+
+if(TARGET orvalix)
+  install(TARGETS orvalix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/data/orvalix.desktop.in ${PROJECT_BINARY_DIR}/data/${ORVALIX_DESKTOP_ID}.desktop @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/data/${ORVALIX_DESKTOP_ID}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/orvalix.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+          RENAME ${ORVALIX_DESKTOP_ID}.svg)
+endif()
