@@ -1,5 +1,6 @@
-# What `cmake --install` puts below the prefix: the program, and the desktop entry and icon that
-# make it appear in a desktop's menu. Every installed file has its rule here.
+# What `cmake --install` puts below the prefix: the program, the desktop entry and icon that make
+# it appear in a desktop's menu, and the udev rules that open its USB HID devices to the user.
+# Every installed file has its rule here.
 
 if(TARGET orvalix)
   install(TARGETS orvalix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -9,4 +10,7 @@ if(TARGET orvalix)
   install(FILES ${PROJECT_SOURCE_DIR}/data/orvalix.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           RENAME ${ORVALIX_DESKTOP_ID}.svg)
+  # Access for the logged-in user to the USB HID devices the program drives. udev reads rules
+  # below /usr/lib and /etc only: under another prefix the file is to be copied to /etc/udev/rules.d.
+  install(FILES ${PROJECT_SOURCE_DIR}/data/70-orvalix.rules DESTINATION lib/udev/rules.d)
 endif()

@@ -5,6 +5,7 @@
 #include "Classes/FakeConnection.h"
 #include "Classes/Globals.h"
 #include "Classes/PersistentStorage.h"
+#include "GUI/Control.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -71,15 +72,6 @@ protected:
 private:
   QLineEdit* edExtra = nullptr;
 };
-
-template <class T>
-T& Control(QWidget& iForm, const char* iName)
-{
-  T* control = iForm.findChild<T*>(QString::fromLatin1(iName));
-  if (!control)
-    throw std::runtime_error(std::string("no control ") + iName);
-  return *control;
-}
 
 QStringList ItemsOf(QComboBox& iCombo)
 {

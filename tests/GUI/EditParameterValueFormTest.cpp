@@ -1,5 +1,6 @@
 #include "GUI/EditParameterValueForm.h"
 
+#include "GUI/Control.h"
 #include "ModalDialog.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,6 @@ public:
 private:
   QLocale fSaved;
 };
-
-template <class T>
-T& Control(QWidget& iForm, const char* iName)
-{
-  T* control = iForm.findChild<T*>(iName);
-  if (!control)
-    throw std::runtime_error(std::string("no control ") + iName);
-  return *control;
-}
 
 QString PageName(QWidget& iForm) { return Control<QStackedWidget>(iForm, "pcMain").currentWidget()->objectName(); }
 

@@ -2,6 +2,7 @@
 
 #include "Classes/Engine.h"
 #include "GUI/BuiltinForms.h"
+#include "GUI/Control.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,6 @@ constexpr TDHDAudioID OtherMonoInput = 0x00000002;
 constexpr TDHDAudioID StereoInput = 0x00400003;
 constexpr TDHDAudioID MonoOutput = 0x00008001;
 constexpr TDHDAudioID StereoOutput = 0x00408002;
-
-template <class T>
-T& Control(QWidget& iForm, const char* iName)
-{
-  T* control = iForm.findChild<T*>(QString::fromLatin1(iName));
-  if (!control)
-    throw std::runtime_error(std::string("no control ") + iName);
-  return *control;
-}
 
 // Answers the modal dialogs that show while iAction runs, one handler per dialog in order, and
 // returns how many handlers were left unused.

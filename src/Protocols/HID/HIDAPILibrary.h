@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Protocols/HID/HID.h"
+
+// The hidapi library (hidraw back end) behind IHIDLibrary. It is initialised on first use and never
+// shut down.
+IHIDLibrary& HIDAPILibrary();
