@@ -1,34 +1,15 @@
 #include "Classes/Engine.h"
 #include "Classes/ParameterCache.h"
 #include "Fixtures/FakeDHDConsole.h"
+#include "ParameterCacheWait.h"
 #include "Protocols/BuiltinConnectionTypes.h"
 #include "Protocols/DHD/DHDECPTestBytes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
-
-namespace {
-
-// The cache is fed on its own thread: waits until the parameter holds the value.
-bool WaitForCaption(const TParameterCache& iCache, const std::string& iParameter, const std::string& iCaption)
-{
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    TParameterState state;
-    if (iCache.TryGetParameterState("dhd-1", iParameter, state) && state.GetCurrentValueCaption() == iCaption)
-      return true;
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-}  // namespace
 
 TEST(DHDECPEngine, AConfiguredConnectionRunsAgainstTheConsoleAndFillsTheCache)
 {
@@ -52,8 +33,8 @@ TEST(DHDECPEngine, AConfiguredConnectionRunsAgainstTheConsoleAndFillsTheCache)
   EXPECT_EQ(PacketToHex(console.ReadPacket()), PacketToHex(PacketFromHex("01 00 11 03 00 00 02")));
   EXPECT_EQ(PacketToHex(console.ReadPacket()), PacketToHex(PacketFromHex("02 00 11 0E 00 00 00 0C")));
   console.SendLevelReport(16, 3, -1000);
-  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "logic/12", "true"));
-  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "channel/3/level", "-10"));
+  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "dhd-1", "logic/12", "true"));
+  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "dhd-1", "channel/3/level", "-10"));
 
   engine.Finalize();
 }
