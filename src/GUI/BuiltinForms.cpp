@@ -2,6 +2,7 @@
 
 #include "Protocols/Airlite/ui/AirliteConnectionConfigForm.h"
 #include "Protocols/DHD/ui/DHDECPForms.h"
+#include "Protocols/HID/ui/IOWarriorForms.h"
 #include "Protocols/XMLOutput/ui/XMLOutputConnectionConfigForm.h"
 
 #include <mutex>
@@ -14,5 +15,6 @@ void RegisterBuiltinForms()
     RegisterDHDECPForms();
     RegisterAirliteForms();
     RegisterXMLOutputForms();
+    RegisterIOWarriorForms();
   });
 }

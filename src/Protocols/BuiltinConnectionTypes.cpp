@@ -5,6 +5,7 @@
 #include "Classes/TypeRegistry.h"
 #include "Protocols/Airlite/AirliteConnection.h"
 #include "Protocols/DHD/DHDECPConnection.h"
+#include "Protocols/HID/IOWarriorConnection.h"
 #include "Protocols/XMLOutput/XMLOutputConnection.h"
 
 void RegisterBuiltinConnectionTypes()
@@ -23,5 +24,7 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TAirliteConnection, TWebstationConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TIOWarriorConnection, TIOWarriorConnectionConfigData>());
   });
 }
