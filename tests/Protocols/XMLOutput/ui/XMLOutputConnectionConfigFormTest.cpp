@@ -2,6 +2,7 @@
 
 #include "Classes/Engine.h"
 #include "GUI/BuiltinForms.h"
+#include "GUI/Control.h"
 #include "GUI/ModalDialog.h"
 #include "Protocols/XMLOutput/XMLOutputConnection.h"
 #include "TempFolder.h"
@@ -18,15 +19,6 @@
 #include <iostream>
 
 namespace {
-
-template <class T>
-T& Control(QWidget& iForm, const char* iName)
-{
-  T* control = iForm.findChild<T*>(QString::fromLatin1(iName));
-  if (!control)
-    throw std::runtime_error(std::string("no control ") + iName);
-  return *control;
-}
 
 struct XMLOutputConnectionConfigFormTest : testing::Test {
   XMLOutputConnectionConfigFormTest() { RegisterBuiltinForms(); }
