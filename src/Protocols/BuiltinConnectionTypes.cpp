@@ -4,6 +4,7 @@
 
 #include "Classes/TypeRegistry.h"
 #include "Protocols/Airlite/AirliteConnection.h"
+#include "Protocols/Barix/BarionetConnection.h"
 #include "Protocols/DHD/DHDECPConnection.h"
 #include "Protocols/HID/IOWarriorConnection.h"
 #include "Protocols/XMLOutput/XMLOutputConnection.h"
@@ -26,5 +27,7 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TIOWarriorConnection, TIOWarriorConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TBarionetConnection, TBarionetConnectionConfigData>());
   });
 }
