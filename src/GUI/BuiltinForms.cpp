@@ -1,6 +1,7 @@
 #include "GUI/BuiltinForms.h"
 
 #include "Protocols/Airlite/ui/AirliteConnectionConfigForm.h"
+#include "Protocols/Barix/ui/BarionetConnectionConfigForm.h"
 #include "Protocols/DHD/ui/DHDECPForms.h"
 #include "Protocols/HID/ui/IOWarriorForms.h"
 #include "Protocols/XMLOutput/ui/XMLOutputConnectionConfigForm.h"
@@ -16,5 +17,6 @@ void RegisterBuiltinForms()
     RegisterAirliteForms();
     RegisterXMLOutputForms();
     RegisterIOWarriorForms();
+    RegisterBarionetForms();
   });
 }

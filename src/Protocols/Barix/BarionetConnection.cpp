@@ -47,20 +47,7 @@ void TBarionetConnection::DoStop()
 
 void TBarionetConnection::ClientDataString(TBaseSimpleTCPClient&, const std::string& iData)
 {
-  for (const char c : iData) {
-    if (c == '\r') {
-      if (!fDroppingLine)
-        ProcessLine(fLine);
-      fLine.clear();
-      fDroppingLine = false;
-    } else if (c == '\n') {
-      // A device that ends its lines with CR LF: the LF starts no line.
-    } else if (fLine.size() < MaxLineLength) {
-      fLine += c;
-    } else {
-      fDroppingLine = true;
-    }
-  }
+  fLines.Add(iData, [this](std::string_view iLine) { ProcessLine(iLine); });
 }
 
 void TBarionetConnection::ProcessLine(std::string_view iLine)

@@ -3,6 +3,7 @@
 #include "Classes/BaseTCPConnection.h"
 #include "Classes/UdpSocket.h"
 #include "Protocols/Barix/BarionetConnectionConfigData.h"
+#include "Protocols/Barix/BarionetLines.h"
 
 #include <string>
 #include <string_view>
@@ -14,8 +15,6 @@
 // outputs and raw addresses become "setio" commands.
 class TBarionetConnection final : public TBaseBufferedAsyncTCPConnection {
 public:
-  static constexpr size_t MaxLineLength = 1024;
-
   TBarionetConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData);
   ~TBarionetConnection() override;
 
@@ -28,7 +27,6 @@ protected:
   void DoStart() override;
   void DoStop() override;
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
-  // Splits the TCP stream into lines at CR; an over-long line is dropped whole.
   void ClientDataString(TBaseSimpleTCPClient& iSender, const std::string& iData) override;
 
   // Over TCP fails with "Not connected" while the link is down.
@@ -37,8 +35,7 @@ protected:
 
 private:
   TBarionetConnectionConfigData& fBarionetConfigData;
-  std::string fLine;  // the TCP line being received, on the read thread only
-  bool fDroppingLine = false;
+  TBarionetLineSplitter fLines;  // on the read thread only
   // UDP mode: the device's addresses, the only senders whose datagrams count.
   std::vector<in_addr> fDeviceAddresses;
   TUdpServer fUDPServer;  // last: stopped first
