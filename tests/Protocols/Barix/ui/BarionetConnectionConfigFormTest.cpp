@@ -3,6 +3,7 @@
 #include "Classes/Engine.h"
 #include "Fixtures/FakeDevice.h"
 #include "GUI/BuiltinForms.h"
+#include "GUI/Control.h"
 #include "GUI/ModalDialog.h"
 #include "TempFolder.h"
 
@@ -20,15 +21,6 @@
 #include <iostream>
 
 namespace {
-
-template <class T>
-T& Control(QWidget& iForm, const char* iName)
-{
-  T* control = iForm.findChild<T*>(QString::fromLatin1(iName));
-  if (!control)
-    throw std::runtime_error(std::string("no control ") + iName);
-  return *control;
-}
 
 // Answers the next message box once it shows, whatever other modal dialog shows before it.
 void WhenMessageBoxShows(std::function<void(QMessageBox&)> iAction)
