@@ -1,6 +1,7 @@
 #include "lib/emberplus/Ber.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -62,8 +63,8 @@ bool DecodeInteger(std::span<const uint8_t> iContents, int64_t& oValue)
 
 void AppendRealContents(std::vector<uint8_t>& ioOut, double iValue)
 {
-  // Special values: X.690 8.5.9 (0x40 PLUS-INFINITY, 0x41 MINUS-INFINITY, 0x42 NOT-A-NUMBER,
-  // 0x43 minus zero); plus zero has no contents octets (8.5.3).
+  // Special values: X.690 8.5.9 (0x40 PLUS-INFINITY, 0x41 MINUS-INFINITY, 0x42 NOT-A-NUMBER).
+  // Zero of either sign has no contents octets (8.5.3): providers do not decode minus zero.
   if (std::isnan(iValue)) {
     ioOut.push_back(0x42);
     return;
@@ -72,28 +73,20 @@ void AppendRealContents(std::vector<uint8_t>& ioOut, double iValue)
     ioOut.push_back(iValue > 0 ? 0x40 : 0x41);
     return;
   }
-  if (iValue == 0) {
-    if (std::signbit(iValue))
-      ioOut.push_back(0x43);
+  if (iValue == 0)
     return;
-  }
-  // Binary form, base 2, scale factor 0 (8.5.7): value = mantissa * 2^exponent with an odd mantissa.
-  int exponent2 = 0;
-  const double fraction = std::frexp(std::fabs(iValue), &exponent2);
+  // Binary form, base 2, scale factor 0, in the Ember+ layout: the exponent is the power of two of
+  // the mantissa's leading bit, and the mantissa carries no trailing zero bits.
+  int frexpExponent = 0;
+  const double fraction = std::frexp(std::fabs(iValue), &frexpExponent);  // in [0.5, 1)
   auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  int64_t exponent = exponent2 - 53;
-  while ((mantissa & 1) == 0) {
-    mantissa >>= 1;
-    ++exponent;
-  }
+  mantissa >>= std::countr_zero(mantissa);
   std::vector<uint8_t> exponentBytes;
-  AppendSignedBigEndian(exponentBytes, exponent);
+  AppendSignedBigEndian(exponentBytes, frexpExponent - 1);
   // First octet: bit 8 binary, bit 7 sign, bits 2-1 the exponent length (1, 2 or 3 octets).
   ioOut.push_back(static_cast<uint8_t>(0x80 | (iValue < 0 ? 0x40 : 0) | (exponentBytes.size() - 1)));
   ioOut.insert(ioOut.end(), exponentBytes.begin(), exponentBytes.end());
-  int mantissaLength = 1;
-  while (mantissaLength < 8 && (mantissa >> (mantissaLength * 8)) != 0)
-    ++mantissaLength;
+  const int mantissaLength = (std::bit_width(mantissa) + 7) / 8;
   for (int i = mantissaLength - 1; i >= 0; --i)
     ioOut.push_back(static_cast<uint8_t>(mantissa >> (i * 8)));
 }
@@ -123,12 +116,12 @@ bool DecodeReal(std::span<const uint8_t> iContents, double& oValue)
     return DecodeDecimalReal(iContents.subspan(1), oValue);
   }
 
-  // Binary form (8.5.7): sign, base, scale factor and exponent length in the first octet.
-  const bool negative = first & 0x40;
-  const int baseBits = (first >> 4) & 0x03;  // 0: base 2, 1: base 8, 2: base 16 (3 is reserved)
-  if (baseBits == 3)
+  // Binary form (8.5.7) in the Ember+ layout. Base and scale factor bits have no meaning there
+  // (every Ember+ writer sends base 2 and scale 0), so other settings are refused rather than
+  // guessed at.
+  if ((first & 0x3C) != 0)
     return false;
-  const int scale = (first >> 2) & 0x03;
+  const bool negative = first & 0x40;
   size_t position = 1;
   size_t exponentLength = static_cast<size_t>(first & 0x03) + 1;
   if (exponentLength == 4) {  // the next octet holds the exponent length
@@ -150,13 +143,17 @@ bool DecodeReal(std::span<const uint8_t> iContents, double& oValue)
   uint64_t mantissa = 0;
   for (uint8_t b : mantissaBytes)
     mantissa = (mantissa << 8) | b;
+  if (mantissa == 0) {
+    oValue = negative ? -0.0 : 0.0;
+    return true;
+  }
 
+  // The exponent belongs to the mantissa's leading bit, whatever trailing zeros follow it.
   // Beyond this range every double is zero or infinite; clamping keeps the arithmetic in range.
   constexpr int64_t ExponentLimit = 100000;
   exponent = std::clamp(exponent, -ExponentLimit, ExponentLimit);
-  const int64_t bitsPerDigit = baseBits == 0 ? 1 : baseBits == 1 ? 3 : 4;
-  const auto binaryExponent = static_cast<int>(exponent * bitsPerDigit + scale);
-  const double magnitude = std::ldexp(static_cast<double>(mantissa), binaryExponent);
+  const int leadingBit = std::bit_width(mantissa) - 1;
+  const double magnitude = std::ldexp(static_cast<double>(mantissa), static_cast<int>(exponent) - leadingBit);
   oValue = negative ? -magnitude : magnitude;
   return true;
 }

@@ -40,9 +40,10 @@ inline constexpr uint32_t TypeSet = 17;
 void AppendIntegerContents(std::vector<uint8_t>& ioOut, int64_t iValue);
 bool DecodeInteger(std::span<const uint8_t> iContents, int64_t& oValue);
 
-// Binary form with base 2 (X.690 8.5.7), and the special values of 8.5.9 for +inf, -inf, NaN
-// and -0; +0 has empty contents (8.5.3). The decoder also takes bases 8 and 16 and the
-// decimal forms of 8.5.8.
+// Binary form with base 2 in the layout Ember+ providers use (X.690 8.5.7 with the exponent as
+// the power of two of the mantissa's leading bit: 1.5 is 80 00 03), and the special values of
+// 8.5.9 for +inf, -inf and NaN; zero of either sign has empty contents (8.5.3). The decoder also
+// takes minus zero (43) and the decimal forms of 8.5.8.
 void AppendRealContents(std::vector<uint8_t>& ioOut, double iValue);
 bool DecodeReal(std::span<const uint8_t> iContents, double& oValue);
 

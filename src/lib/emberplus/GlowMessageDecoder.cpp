@@ -23,8 +23,8 @@ public:
 // Walks a parsed message and collects its reports; fails with MalformedGlow.
 class GlowWalker {
 public:
-  GlowWalker(const Ber::Document& iDocument, std::vector<GlowReport>& oReports)
-      : fDocument(iDocument), fReports(oReports)
+  GlowWalker(const Ber::Document& iDocument, std::vector<GlowReport>& oReports, std::vector<std::string>& oSkipped)
+      : fDocument(iDocument), fReports(oReports), fSkipped(oSkipped)
   {
   }
 
@@ -168,7 +168,20 @@ private:
     for (int item = iCollection.FirstChild; item >= 0; item = fDocument.At(item).NextSibling) {
       const auto& wrapper = fDocument.At(item);
       if (wrapper.Tag == GlowTag::CollectionItem)
-        Element(Inner(wrapper), iParentPath);
+        Skippable([&] { Element(Inner(wrapper), iParentPath); });
+    }
+  }
+
+  // One bad element (with what it holds) is left out and noted; its siblings are kept.
+  template <class TWalk>
+  void Skippable(TWalk&& iWalk)
+  {
+    const auto reportsBefore = static_cast<std::ptrdiff_t>(fReports.size());
+    try {
+      iWalk();
+    } catch (const MalformedGlow& e) {
+      fReports.erase(fReports.begin() + reportsBefore, fReports.end());
+      fSkipped.push_back(std::string("Malformed Glow data: ") + e.what());
     }
   }
 
@@ -344,36 +357,41 @@ private:
   void Connections(const Ber::Element& iMember, const GlowPath& iMatrixPath)
   {
     ForEachMember(iMember, Ber::TypeSequence, [&](const Ber::Element& iItem) {
-      if (iItem.Tag != GlowTag::CollectionItem)
-        return;
-      const auto& element = Inner(iItem);
-      if (element.Tag != GlowTag::Connection || !element.Constructed)
-        throw MalformedGlow("connections hold something else");
-      GlowConnectionReport report{{}, iMatrixPath};
-      auto& connection = report.Connection;
-      bool hasTarget = false;
-      for (int child = element.FirstChild; child >= 0; child = fDocument.At(child).NextSibling) {
-        namespace Tag = GlowTag::ConnectionMember;
-        const auto& member = fDocument.At(child);
-        if (member.Tag == Tag::Target) {
-          connection.Target = Integer32(member);
-          hasTarget = true;
-        } else if (member.Tag == Tag::Sources) {
-          connection.Sources = RelativeOid(member, std::numeric_limits<size_t>::max());
-        } else if (member.Tag == Tag::Operation) {
-          connection.Operation = static_cast<EGlowConnectionOperation>(Integer32(member));
-        } else if (member.Tag == Tag::Disposition) {
-          connection.Disposition = static_cast<EGlowConnectionDisposition>(Integer32(member));
-        }
-      }
-      if (!hasTarget)
-        throw MalformedGlow("connection without target");
-      fReports.emplace_back(std::move(report));
+      if (iItem.Tag == GlowTag::CollectionItem)
+        Skippable([&] { Connection(iItem, iMatrixPath); });
     });
+  }
+
+  void Connection(const Ber::Element& iItem, const GlowPath& iMatrixPath)
+  {
+    const auto& element = Inner(iItem);
+    if (element.Tag != GlowTag::Connection || !element.Constructed)
+      throw MalformedGlow("connections hold something else");
+    GlowConnectionReport report{{}, iMatrixPath};
+    auto& connection = report.Connection;
+    bool hasTarget = false;
+    for (int child = element.FirstChild; child >= 0; child = fDocument.At(child).NextSibling) {
+      namespace Tag = GlowTag::ConnectionMember;
+      const auto& member = fDocument.At(child);
+      if (member.Tag == Tag::Target) {
+        connection.Target = Integer32(member);
+        hasTarget = true;
+      } else if (member.Tag == Tag::Sources) {
+        connection.Sources = RelativeOid(member, std::numeric_limits<size_t>::max());
+      } else if (member.Tag == Tag::Operation) {
+        connection.Operation = static_cast<EGlowConnectionOperation>(Integer32(member));
+      } else if (member.Tag == Tag::Disposition) {
+        connection.Disposition = static_cast<EGlowConnectionDisposition>(Integer32(member));
+      }
+    }
+    if (!hasTarget)
+      throw MalformedGlow("connection without target");
+    fReports.emplace_back(std::move(report));
   }
 
   const Ber::Document& fDocument;
   std::vector<GlowReport>& fReports;
+  std::vector<std::string>& fSkipped;
 };
 
 }  // namespace
@@ -381,6 +399,7 @@ private:
 bool GlowMessageDecoder::Decode(std::span<const uint8_t> iMessage, int& oCode, std::string& oText)
 {
   fReports.clear();
+  fSkipped.clear();
   std::string error;
   if (!fDocument.Parse(iMessage, MaxBerDepth, error)) {
     oCode = ErrorMalformedBer;
@@ -388,9 +407,10 @@ bool GlowMessageDecoder::Decode(std::span<const uint8_t> iMessage, int& oCode, s
     return false;
   }
   try {
-    GlowWalker(fDocument, fReports).Walk();
+    GlowWalker(fDocument, fReports, fSkipped).Walk();
   } catch (const MalformedGlow& e) {
     fReports.clear();
+    fSkipped.clear();
     oCode = ErrorMalformedGlow;
     oText = std::string("Malformed Glow data: ") + e.what();
     return false;

@@ -32,17 +32,22 @@ struct GlowConnectionReport {
 using GlowReport = std::variant<GlowNodeReport, GlowParameterReport, GlowMatrixReport, GlowConnectionReport>;
 
 // Turns the BER of one EmBER message into the reports it holds, in the order the reader hands
-// them on (an element before its children, a matrix before its connections), or into one error
-// for the whole message. Kept by the reader so that its buffers serve message after message.
+// them on (an element before its children, a matrix before its connections). A message that is
+// not well-formed BER or not a Glow root gives one error for the whole message; a malformed
+// element or connection inside it is left out (with everything it holds) and noted, and its
+// siblings are kept. Kept by the reader so that its buffers serve message after message.
 class GlowMessageDecoder {
 public:
-  // False with an error code and text when the message is not well-formed; no reports then.
+  // False with an error code and text when the message as a whole is unusable; no reports then.
   bool Decode(std::span<const uint8_t> iMessage, int& oCode, std::string& oText);
   const std::vector<GlowReport>& Reports() const { return fReports; }
+  // After a successful Decode: one text per element left out (code ErrorMalformedGlow).
+  const std::vector<std::string>& SkippedElements() const { return fSkipped; }
 
 private:
   Ber::Document fDocument;
   std::vector<GlowReport> fReports;
+  std::vector<std::string> fSkipped;
 };
 
 }  // namespace EmberPlus

@@ -45,6 +45,8 @@ void GlowReader::HandleMessage(std::span<const uint8_t> iMessage)
     ReportError(code, text);
     return;
   }
+  for (const auto& skipped : fDecoder.SkippedElements())
+    ReportError(ErrorMalformedGlow, skipped);
 
   const auto deliver = [this](const GlowReport& iReport) {
     if (const auto* node = std::get_if<GlowNodeReport>(&iReport)) {

@@ -32,8 +32,10 @@ struct GlowReaderCallbacks {
 // a matrix's connections follow the matrix. Commands, streams, functions, templates, invocation
 // results, targets, sources and labels are read past.
 //
-// Provider bytes are untrusted: frame and message sizes, BER nesting and path lengths are capped,
-// and a malformed message is dropped whole (nothing of it is reported) with one OnError.
+// Provider bytes are untrusted: frame and message sizes, BER nesting and path lengths are capped.
+// A message that is not well-formed BER or Glow is dropped whole with one OnError; a malformed
+// element inside a good message is left out with what it holds (one OnError each) and its
+// siblings are reported.
 //
 // A callback may throw: the message being reported is then abandoned, the remaining bytes are
 // still read, and the first exception leaves ReadBytes once all of them are.

@@ -58,7 +58,10 @@ void WriteValue(Ber::Writer& ioWriter, Ber::Tag iMember, const GlowValue& iValue
     case EGlowParameterType::String: ioWriter.WriteUtf8String(iValue.String); break;
     case EGlowParameterType::Boolean: ioWriter.WriteBoolean(iValue.Boolean); break;
     case EGlowParameterType::Octets: ioWriter.WriteOctetString(iValue.Octets); break;
-    default: ioWriter.WriteNull(); break;
+    // A provider fires a trigger on any written value and ignores it; NULL joined the Value
+    // choice late and older providers refuse it, so a trigger (and a value of no type) goes out
+    // as the INTEGER 0 that every provider decodes.
+    default: ioWriter.WriteInteger(0); break;
     }
   });
 }

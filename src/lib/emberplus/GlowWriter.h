@@ -39,8 +39,8 @@ void WriteQualifiedCommand(GlowOutput& ioOutput, const GlowCommand& iCommand, st
 void WriteQualifiedNode(GlowOutput& ioOutput, const GlowNode& iNode, uint32_t iFields,
                         std::span<const int32_t> iPath);
 
-// The fields of iParameter named in iFields; a value of type Trigger or None goes out as NULL
-// and an Enum value as INTEGER (the DTD's Value has no other choice for them).
+// The fields of iParameter named in iFields; a value of type Trigger or None goes out as the
+// INTEGER 0 and an Enum value as INTEGER (the DTD's Value has no choice of their own).
 void WriteQualifiedParameter(GlowOutput& ioOutput, const GlowParameter& iParameter, uint32_t iFields,
                              std::span<const int32_t> iPath);
 

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <random>
 
 using namespace EmberPlus;
 using Bytes = std::vector<uint8_t>;
@@ -43,29 +41,66 @@ TEST(Ber, IntegersUseMinimalTwosComplement)
   EXPECT_FALSE(Ber::DecodeInteger(Bytes(9, 0x01), value));
 }
 
-TEST(Ber, RealHandMadeVectors)
+TEST(Ber, RealsUseTheEmberPlusLayoutBothWays)
 {
+  // The exponent is the power of two of the mantissa's leading bit; the mantissa has no trailing
+  // zero bits. Every case is written as given and read back to the value.
   const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    Bytes contents;
+  } cases[] = {
+      {1.0, {0x80, 0x00, 0x01}},
+      {1.5, {0x80, 0x00, 0x03}},
+      {-60.25, {0xC0, 0x05, 0xF1}},
+      {0.75, {0x80, 0xFF, 0x03}},
+      {2.75, {0x80, 0x01, 0x0B}},
+      {0.5, {0x80, 0xFF, 0x01}},
+      {-2.0, {0xC0, 0x01, 0x01}},
+      {1024.0, {0x80, 0x0A, 0x01}},
+      {0.1, {0x80, 0xFC, 0x0C, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCD}},
+      {std::ldexp(1.0, 1000), {0x81, 0x03, 0xE8, 0x01}},
+      {std::numeric_limits<double>::denorm_min(), {0x81, 0xFB, 0xCE, 0x01}},
+      {std::numeric_limits<double>::max(), {0x81, 0x03, 0xFF, 0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {0.0, {}},
+      {inf, {0x40}},
+      {-inf, {0x41}},
+  };
+  for (const auto& c : cases) {
+    Bytes contents;
+    Ber::AppendRealContents(contents, c.value);
+    EXPECT_EQ(contents, c.contents) << c.value;
+    double decoded = 123;
+    ASSERT_TRUE(Ber::DecodeReal(c.contents, decoded)) << c.value;
+    EXPECT_EQ(decoded, c.value);
+  }
+
+  Bytes minusZero;
+  Ber::AppendRealContents(minusZero, -0.0);
+  EXPECT_TRUE(minusZero.empty());
+  Bytes nan;
+  Ber::AppendRealContents(nan, std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(nan, Bytes{0x42});
+  double decodedNan = 0;
+  ASSERT_TRUE(Ber::DecodeReal(Bytes{0x42}, decodedNan));
+  EXPECT_TRUE(std::isnan(decodedNan));
+}
+
+TEST(Ber, RealsFromOtherWritersAreRead)
+{
   const struct {
     Bytes contents;
     double value;
   } cases[] = {
-      {{}, 0.0},
+      {{0x80, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 1.5},  // trailing zero bits kept
+      {{0x80, 0x00, 0x00, 0x03}, 1.5},                                // a leading zero octet
+      {{0x81, 0x00, 0x00, 0x03}, 1.5},                                // two exponent octets
+      {{0x83, 0x01, 0x05, 0xF1}, 60.25},                              // exponent length in the next octet
+      {{0xC0, 0x00, 0x00}, -0.0},                                     // a zero mantissa
       {{0x43}, -0.0},
-      {{0x40}, inf},
-      {{0x41}, -inf},
-      {{0x80, 0x00, 0x01}, 1.0},              // base 2, exponent 0, mantissa 1
-      {{0x80, 0xFF, 0x01}, 0.5},              // exponent -1
-      {{0xC0, 0x01, 0x01}, -2.0},             // negative
-      {{0x80, 0xFE, 0x03}, 0.75},             // 3 * 2^-2
-      {{0x84, 0x00, 0x01}, 2.0},              // scale factor 1
-      {{0xA0, 0x01, 0x01}, 16.0},             // base 16
-      {{0x90, 0x02, 0x01}, 64.0},             // base 8
-      {{0x81, 0x00, 0x00, 0x01}, 1.0},        // two exponent octets
-      {{0x83, 0x01, 0x02, 0x03}, 12.0},       // exponent length in the next octet
       {{0x03, '1', '.', '5', 'E', '2'}, 150.0},  // decimal NR3
-      {{0x01, ' ', '-', '4', '2'}, -42.0},        // decimal NR1 with a leading blank
-      {{0x02, '2', ',', '5'}, 2.5},               // decimal NR2 with a comma
+      {{0x01, ' ', '-', '4', '2'}, -42.0},       // decimal NR1 with a leading blank
+      {{0x02, '2', ',', '5'}, 2.5},              // decimal NR2 with a comma
   };
   for (const auto& c : cases) {
     double decoded = 123;
@@ -73,54 +108,15 @@ TEST(Ber, RealHandMadeVectors)
     EXPECT_EQ(decoded, c.value);
     EXPECT_EQ(std::signbit(decoded), std::signbit(c.value)) << c.value;
   }
-  double nan = 0;
-  ASSERT_TRUE(Ber::DecodeReal(Bytes{0x42}, nan));
-  EXPECT_TRUE(std::isnan(nan));
 
-  const Bytes malformed[] = {{0x44}, {0x40, 0x00}, {0xB0, 0x00, 0x01}, {0x80}, {0x83}, {0x83, 0x00},
+  // Bases 8 and 16 and scale factors have no meaning in the layout; the rest break X.690.
+  const Bytes malformed[] = {{0x90, 0x00, 0x01}, {0xA0, 0x00, 0x01}, {0x84, 0x00, 0x01}, {0xB0, 0x00, 0x01},
+                             {0x44}, {0x40, 0x00}, {0x80}, {0x83}, {0x83, 0x00},
                              {0x83, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0x04, '1'}, {0x03, 'x'}};
   for (const auto& contents : malformed) {
     double value = 0;
     EXPECT_FALSE(Ber::DecodeReal(contents, value)) << int(contents[0]);
   }
-}
-
-TEST(Ber, RealRoundTripsExactly)
-{
-  std::mt19937_64 random(42);
-  std::vector<double> values = {1.0,
-                                -1.5,
-                                0.1,
-                                1e300,
-                                -1e-300,
-                                std::numeric_limits<double>::max(),
-                                std::numeric_limits<double>::min(),
-                                std::numeric_limits<double>::denorm_min(),
-                                std::numeric_limits<double>::infinity(),
-                                -std::numeric_limits<double>::infinity(),
-                                0.0,
-                                -0.0};
-  for (int i = 0; i < 1000; ++i) {
-    const uint64_t bits = random();
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    if (!std::isnan(value))
-      values.push_back(value);
-  }
-  for (double value : values) {
-    Bytes contents;
-    Ber::AppendRealContents(contents, value);
-    double decoded = 0;
-    ASSERT_TRUE(Ber::DecodeReal(contents, decoded)) << value;
-    EXPECT_EQ(decoded, value);
-    EXPECT_EQ(std::signbit(decoded), std::signbit(value));
-  }
-  Bytes nan;
-  Ber::AppendRealContents(nan, std::numeric_limits<double>::quiet_NaN());
-  EXPECT_EQ(nan, Bytes{0x42});
-  Bytes one;
-  Ber::AppendRealContents(one, 1.0);
-  EXPECT_EQ(one, (Bytes{0x80, 0x00, 0x01}));
 }
 
 TEST(Ber, RelativeOidComponentsInBase128)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -272,22 +273,100 @@ TEST(GlowReader, ABadCrcIsReportedOnceAndTheNextFrameRead)
   EXPECT_EQ(recorder.Errors, std::vector<int>{ErrorS101BadCrc});
 }
 
-TEST(GlowReader, AMalformedMessageIsDroppedWholeAndReportedOnce)
+TEST(GlowReader, AMessageThatIsNotGlowIsDroppedWholeAndReportedOnce)
 {
-  // The first element is fine; the second has its identifier as an INTEGER.
-  GlowBuilder wrongType;
-  wrongType.BeginQualified(GlowTag::QualifiedNode, {1});
-  wrongType.Identifier(GlowTag::NodeContents::Identifier, "fine");
-  wrongType.EndPair();
-  wrongType.BeginQualified(GlowTag::QualifiedNode, {2});
-  wrongType.Writer().WriteExplicit(GlowTag::Contents, [&] {
-    wrongType.Writer().BeginContainer(Ber::Universal(Ber::TypeSet));
-    wrongType.Writer().WriteExplicit(GlowTag::NodeContents::Identifier, [&] { wrongType.Writer().WriteInteger(1); });
-    wrongType.Writer().EndContainer();
-  });
-  wrongType.EndPair();
+  const struct {
+    const char* name;
+    Bytes message;
+    int error;
+  } cases[] = {
+      {"truncated BER", S101::FrameEmberMessage(Bytes{0x60, 0x80, 0x6B, 0x05, 0x01}), ErrorMalformedBer},
+      {"not a Glow root", S101::FrameEmberMessage(Bytes{0x30, 0x00}), ErrorMalformedGlow},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    EXPECT_EQ(Read(Concat({c.message, QualifiedReply()}), recorder), ExpectedReplyLines) << c.name;
+    EXPECT_EQ(recorder.Errors, std::vector<int>{c.error}) << c.name;
+  }
+}
 
-  // 33 nested levels: one more than a path may hold.
+TEST(GlowReader, AMalformedElementIsLeftOutWithItsChildrenAndItsSiblingsAreKept)
+{
+  // Each message: node 1 "fine", then the bad element at 2 (with a child that is fine by itself),
+  // then node 3 "after".
+  const auto message = [](const std::function<void(GlowBuilder&)>& iWriteBad) {
+    GlowBuilder glow;
+    glow.BeginElement(GlowTag::Node, 1);
+    glow.Identifier(GlowTag::NodeContents::Identifier, "fine");
+    glow.EndPair();
+    iWriteBad(glow);
+    glow.BeginElement(GlowTag::Node, 3);
+    glow.Identifier(GlowTag::NodeContents::Identifier, "after");
+    glow.EndPair();
+    return glow.Frames();
+  };
+  const auto withChild = [](GlowBuilder& ioGlow) {
+    ioGlow.BeginChildren();
+    ioGlow.BeginElement(GlowTag::Parameter, 7);
+    ioGlow.Identifier(GlowTag::ParameterContents::Identifier, "child");
+    ioGlow.EndPair();
+    ioGlow.EndPair();
+    ioGlow.EndPair();
+  };
+  const auto wrongMember = [&](Ber::Tag iMember, const std::function<void(Ber::Writer&)>& iWriteValue) {
+    return message([&](GlowBuilder& ioGlow) {
+      auto& writer = ioGlow.Writer();
+      ioGlow.BeginElement(GlowTag::Parameter, 2);
+      writer.WriteExplicit(GlowTag::Contents, [&] {
+        writer.BeginContainer(Ber::Universal(Ber::TypeSet));
+        writer.WriteExplicit(iMember, [&] { iWriteValue(writer); });
+        writer.EndContainer();
+      });
+      withChild(ioGlow);
+    });
+  };
+  namespace Tag = GlowTag::ParameterContents;
+  const struct {
+    const char* name;
+    Bytes message;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"identifier as INTEGER", wrongMember(Tag::Identifier, [](Ber::Writer& w) { w.WriteInteger(1); }), {}},
+      {"access as a string", wrongMember(Tag::Access, [](Ber::Writer& w) { w.WriteUtf8String("rw"); }), {}},
+      {"value of a universal type outside the choice",
+       wrongMember(Tag::Value, [](Ber::Writer& w) { w.WriteRelativeOid(Path{1}); }), {}},
+      {"factor beyond 32 bits", wrongMember(Tag::Factor, [](Ber::Writer& w) { w.WriteInteger(int64_t{1} << 40); }),
+       {}},
+      {"a bad connection among good ones", message([](GlowBuilder& ioGlow) {
+         auto& writer = ioGlow.Writer();
+         ioGlow.BeginElement(GlowTag::Matrix, 2);
+         ioGlow.Identifier(GlowTag::MatrixContents::Identifier, "matrix");
+         writer.BeginContainer(GlowTag::MatrixConnections);
+         writer.BeginContainer(Ber::Universal(Ber::TypeSequence));
+         for (bool withTarget : {true, false, true}) {
+           writer.BeginContainer(GlowTag::CollectionItem);
+           writer.BeginContainer(GlowTag::Connection);
+           if (withTarget)
+             writer.WriteExplicit(GlowTag::ConnectionMember::Target, [&] { writer.WriteInteger(4); });
+           writer.WriteExplicit(GlowTag::ConnectionMember::Sources, [&] { writer.WriteRelativeOid(Path{1}); });
+           ioGlow.EndPair();
+         }
+         ioGlow.EndPair();
+         ioGlow.EndPair();
+       }),
+       {"matrix 2 matrix", "connection 2 target 4 sources 1 operation 0",
+        "connection 2 target 4 sources 1 operation 0"}},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    std::vector<std::string> expected = {"node 1 fine fields 1"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.push_back("node 3 after fields 1");
+    EXPECT_EQ(Read(c.message, recorder), expected) << c.name;
+    EXPECT_EQ(recorder.Errors, std::vector<int>{ErrorMalformedGlow}) << c.name;
+  }
+
+  // 33 nested levels: the 33rd, one more than a path may hold, is left out alone.
   GlowBuilder tooDeep;
   for (int level = 0; level < 33; ++level) {
     tooDeep.BeginElement(GlowTag::Node, level);
@@ -298,26 +377,9 @@ TEST(GlowReader, AMalformedMessageIsDroppedWholeAndReportedOnce)
     tooDeep.EndPair();
     tooDeep.EndPair();
   }
-
-  GlowBuilder truncatedBer;
-  const Bytes truncated = S101::FrameEmberMessage(Bytes{0x60, 0x80, 0x6B, 0x05, 0x01});
-  const Bytes notGlow = S101::FrameEmberMessage(Bytes{0x30, 0x00});
-
-  const struct {
-    const char* name;
-    Bytes message;
-    int error;
-  } cases[] = {
-      {"wrong member type", wrongType.Frames(), ErrorMalformedGlow},
-      {"path too long", tooDeep.Frames(), ErrorMalformedGlow},
-      {"truncated BER", truncated, ErrorMalformedBer},
-      {"not a Glow root", notGlow, ErrorMalformedGlow},
-  };
-  for (const auto& c : cases) {
-    Recorder recorder;
-    EXPECT_EQ(Read(Concat({c.message, QualifiedReply()}), recorder), ExpectedReplyLines) << c.name;
-    EXPECT_EQ(recorder.Errors, std::vector<int>{c.error}) << c.name;
-  }
+  Recorder recorder;
+  EXPECT_EQ(Read(tooDeep.Frames(), recorder).size(), GlowMaxPathLength);
+  EXPECT_EQ(recorder.Errors, std::vector<int>{ErrorMalformedGlow});
 }
 
 TEST(GlowReader, CommandsFunctionsTemplatesStreamsTargetsAndSourcesAreReadPast)
@@ -440,7 +502,7 @@ TEST(GlowWriter, RoundTripOfEveryParameterFieldAndValue)
   values[0].Flag = EGlowParameterType::Integer;
   values[0].Integer = std::numeric_limits<int64_t>::min();
   values[1].Flag = EGlowParameterType::Real;
-  values[1].Real = -0.0;
+  values[1].Real = -60.25;
   values[2].Flag = EGlowParameterType::Real;
   values[2].Real = -inf;
   values[3].Flag = EGlowParameterType::String;
@@ -503,10 +565,10 @@ TEST(GlowWriter, RoundTripOfEveryParameterFieldAndValue)
   for (size_t i = 0; i < values.size(); ++i) {
     const auto& read = recorder.Parameters[i];
     const auto& sent = values[i];
-    // Enum goes out as INTEGER, Trigger as NULL.
-    const auto expectedFlag = sent.Flag == EGlowParameterType::Enum      ? EGlowParameterType::Integer
-                              : sent.Flag == EGlowParameterType::Trigger ? EGlowParameterType::None
-                                                                         : sent.Flag;
+    // Enum goes out as INTEGER, Trigger as the INTEGER 0.
+    const auto expectedFlag =
+        sent.Flag == EGlowParameterType::Enum || sent.Flag == EGlowParameterType::Trigger ? EGlowParameterType::Integer
+                                                                                          : sent.Flag;
     EXPECT_EQ(read.Value.Flag, expectedFlag) << i;
     EXPECT_EQ(read.Value.Integer, sent.Integer) << i;
     if (std::isnan(sent.Real))
@@ -529,7 +591,7 @@ TEST(GlowWriter, RoundTripOfEveryParameterFieldAndValue)
     EXPECT_EQ(read.Formula, "$/10");
     EXPECT_EQ(read.Enumeration, "a\nb");
   }
-  EXPECT_EQ(recorder.Parameters[0].DefaultValue.Real, -0.0);
+  EXPECT_EQ(recorder.Parameters[0].DefaultValue.Real, -60.25);
 
   ASSERT_EQ(recorder.Matrices.size(), 1u);
   const auto& readMatrix = recorder.Matrices[0];
