@@ -169,6 +169,14 @@ public:
   // Applies one connection change to its target's source list: Absolute replaces the list,
   // Connect appends the sources not yet in it, Disconnect removes the first occurrence of each.
   void ReadGlowConnection(const EmberPlus::GlowConnection& iConnection);
+  bool HasTarget(int32_t iTarget) const { return fConnections.contains(iTarget); }
+  size_t TargetListCount() const { return fConnections.size(); }
+  // How many sources the target's list holds; 0 when it has none.
+  size_t SourceListLength(int32_t iTarget) const
+  {
+    const auto found = fConnections.find(iTarget);
+    return found == fConnections.end() ? 0 : found->second.size();
+  }
   // Every target that has a source list, ascending.
   std::vector<int32_t> GetTargets() const;
   // The target's sources ascending; empty when the target has no list.
