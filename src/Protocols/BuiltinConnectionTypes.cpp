@@ -6,6 +6,7 @@
 #include "Protocols/Airlite/AirliteConnection.h"
 #include "Protocols/Barix/BarionetConnection.h"
 #include "Protocols/DHD/DHDECPConnection.h"
+#include "Protocols/EmberPlus/EmberPlusConsumerConnection.h"
 #include "Protocols/HID/IOWarriorConnection.h"
 #include "Protocols/XMLOutput/XMLOutputConnection.h"
 
@@ -23,6 +24,8 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TAirliteConnection, TAirliteConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TAirliteConnection, TWebstationConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TEmberPlusConsumerConnection, TEmberPlusConsumerConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(

@@ -218,6 +218,10 @@ void TEmberPlusConsumer::OnGlowMatrix(const EmberPlus::GlowMatrix& iMatrix, std:
   if (!matrix)
     return;
   matrix->ReadGlowMatrix(iMatrix);
+  // The matrix record has no field flags: a description the report leaves out arrives empty and
+  // keeps the one held. The connection captions the matrix with it.
+  if (!iMatrix.Description.empty())
+    matrix->SetDescription(DecodeGlowText(iMatrix.Description, fTree.Encoding()));
   if (OnElementReceived)
     OnElementReceived(*matrix, 0, isNew);
   if (OnMatrixReceived)
