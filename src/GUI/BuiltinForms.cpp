@@ -3,6 +3,7 @@
 #include "Protocols/Airlite/ui/AirliteConnectionConfigForm.h"
 #include "Protocols/Barix/ui/BarionetConnectionConfigForm.h"
 #include "Protocols/DHD/ui/DHDECPForms.h"
+#include "Protocols/EmberPlus/ui/EmberPlusForms.h"
 #include "Protocols/HID/ui/IOWarriorForms.h"
 #include "Protocols/XMLOutput/ui/XMLOutputConnectionConfigForm.h"
 
@@ -15,6 +16,7 @@ void RegisterBuiltinForms()
     // One call per protocol whose windows live in its ui/ folder, in the order of the connection types.
     RegisterDHDECPForms();
     RegisterAirliteForms();
+    RegisterEmberPlusForms();
     RegisterXMLOutputForms();
     RegisterIOWarriorForms();
     RegisterBarionetForms();
