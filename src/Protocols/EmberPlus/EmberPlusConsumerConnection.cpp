@@ -129,7 +129,9 @@ void TEmberPlusConsumerConnection::ConsumerMatrixConnectionChanged(TGlowTreeMatr
     bool isNew = false;
     {
       std::lock_guard guard(fParameterInfoLock);
-      isNew = fParameterInfo.try_emplace(path, TEmberParameterType::ecptMatrixTarget, nullptr, &iMatrix, iTarget).second;
+      isNew = fParameterInfo
+                  .try_emplace(path, TEmberParameterInfo{TEmberParameterType::ecptMatrixTarget, nullptr, &iMatrix, iTarget})
+                  .second;
     }
     if (isNew)
       DeclareParameter(TParameterInfo(path, "", "", TParameterValueDefinition::NewString(), {tsCanRead, tsCanWrite}));
