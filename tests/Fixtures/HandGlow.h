@@ -45,7 +45,7 @@ inline Bytes Tlv(uint8_t iTag, std::initializer_list<Bytes> iParts)
 }
 
 // Universal values: INTEGER of one or two octets, UTF8String, BOOLEAN, OCTET STRING, RELATIVE-OID
-// of numbers below 128.
+// of numbers below 16384 (one or two base-128 octets each).
 inline Bytes Int(int iValue)
 {
   if (iValue >= -128 && iValue <= 127)
@@ -67,8 +67,11 @@ inline Bytes Octets(const Bytes& iValue)
 inline Bytes Oid(const std::vector<int>& iNumbers)
 {
   Bytes contents;
-  for (int number : iNumbers)
-    contents.push_back(static_cast<uint8_t>(number));
+  for (int number : iNumbers) {
+    if (number >= 0x80)
+      contents.push_back(static_cast<uint8_t>(0x80 | (number >> 7)));
+    contents.push_back(static_cast<uint8_t>(number & 0x7F));
+  }
   return Tlv(0x0D, contents);
 }
 
