@@ -3,6 +3,8 @@
 #include "Classes/Regex.h"
 #include "Classes/Tools.h"
 
+#include <algorithm>
+
 using EmberPlus::EGlowConnectionOperation;
 
 namespace {

@@ -120,8 +120,9 @@ TEST_F(EmberPlusConsumerConnectionTest, SetRequestsBecomeWritesOfTheElementsType
   };
   for (const auto& c : cases) {
     Bed.RequestSet("ember-1", c.path, c.value);
-    if (!c.sent.empty())
+    if (!c.sent.empty()) {
       EXPECT_EQ(Provider.ReadRequest(), c.sent) << c.path;
+    }
   }
 
   Bed.RequestSet("ember-1", "mixer/mode", 5e9);
@@ -153,8 +154,9 @@ TEST_F(EmberPlusConsumerConnectionTest, ExpandedMatrixTargetsAreParametersOfThei
   };
   for (const auto& c : cases) {
     Bed.RequestSet("ember-1", "router/matrix/2", c.text);
-    if (!c.sent.empty())
+    if (!c.sent.empty()) {
       EXPECT_EQ(Provider.ReadRequest(), c.sent) << c.text;
+    }
   }
 }
 
@@ -255,6 +257,7 @@ TEST_F(EmberPlusConsumerConnectionTest, KeepAlivesAreAnsweredAndFaultsLogged)
   Provider.Send(Frame(Root({Tlv(0x63, {Member(0, Int(4)), Contents({Member(0, Int(1))})})})));
   EXPECT_TRUE(Bed.Recorder.WaitForLog("EmberPlus error 302: Malformed Glow data: member of an unexpected type"));
   for (const auto& log : Bed.Recorder.Logs())
-    if (log.Text.starts_with("OnGlow") || log.Text.starts_with("EmberPlus"))
+    if (log.Text.starts_with("OnGlow") || log.Text.starts_with("EmberPlus")) {
       EXPECT_EQ(log.Level, TLogLevel::llError) << log.Text;
+    }
 }

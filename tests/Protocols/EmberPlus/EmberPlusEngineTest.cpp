@@ -2,33 +2,14 @@
 #include "Classes/ParameterCache.h"
 #include "Classes/SimpleMQReceiver.h"
 #include "Fixtures/FakeEmberPlusProvider.h"
+#include "ParameterCacheWait.h"
 #include "Protocols/BuiltinConnectionTypes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
-
-namespace {
-
-// The cache is fed on its own thread: waits until the parameter shows the caption.
-bool WaitForCaption(const TParameterCache& iCache, const std::string& iParameter, const std::string& iCaption)
-{
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    TParameterState state;
-    if (iCache.TryGetParameterState("ember-1", iParameter, state) && state.GetCurrentValueCaption() == iCaption)
-      return true;
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-}  // namespace
 
 TEST(EmberPlusEngine, AConfiguredConnectionWalksTheProviderAndFillsTheCache)
 {
@@ -48,9 +29,9 @@ TEST(EmberPlusEngine, AConfiguredConnectionWalksTheProviderAndFillsTheCache)
   provider.Accept();
   for (int request = 0; request < 4; ++request)
     provider.ReadFrame();
-  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "mixer/gain", "12.3"));
-  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "mixer/level", "-60.25"));
-  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "router/matrix", "1:3 2:1,5"));
+  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "ember-1", "mixer/gain", "12.3"));
+  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "ember-1", "mixer/level", "-60.25"));
+  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "ember-1", "router/matrix", "1:3 2:1,5"));
   TParameterInfo info;
   ASSERT_TRUE(engine.ParameterCache().TryGetParameterInfo("ember-1", "mixer/gain", info));
   EXPECT_EQ(info.Caption, "Gain");
@@ -63,7 +44,7 @@ TEST(EmberPlusEngine, AConfiguredConnectionWalksTheProviderAndFillsTheCache)
   provider.Send(Frame(Root({Tlv(0x71, {Member(0, Oid({2, 1})),
                                        Member(5, Tlv(0x30, {Member(0, Tlv(0x70, {Member(0, Int(3)), Member(1, Oid({4})),
                                                                                  Member(2, Int(1))}))}))})})));
-  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "router/matrix", "1:3 2:1,5 3:4"));
+  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "ember-1", "router/matrix", "1:3 2:1,5 3:4"));
 
   engine.Finalize();
 }

@@ -1,8 +1,9 @@
 #include "Protocols/EmberPlus/EmberPlusValues.h"
 
+#include "FailureOf.h"
+
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 
 using EmberPlus::EGlowAccess;
 using EmberPlus::EGlowParameterType;
@@ -70,13 +71,10 @@ TEST(EmberPlusValues, SetValuesBecomeProviderValuesOfTheParametersType)
     const auto written = ParameterValueToGlowValue(c.value, c.type, c.factor);
     EXPECT_EQ(written ? written->ToString() : "-", c.written) << c.value.ToCaption();
   }
-  try {
-    ParameterValueToGlowValue(int64_t{5000000000}, EGlowParameterType::Integer, 1);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "'5000000000' is not a valid integer value");
-  }
-  EXPECT_THROW(ParameterValueToGlowValue(1e9, EGlowParameterType::Integer, 10), std::runtime_error);
+  EXPECT_EQ(FailureOf([] { ParameterValueToGlowValue(int64_t{5000000000}, EGlowParameterType::Integer, 1); }),
+            "'5000000000' is not a valid integer value");
+  EXPECT_EQ(FailureOf([] { ParameterValueToGlowValue(1e9, EGlowParameterType::Integer, 10); }),
+            "'10000000000' is not a valid integer value");
 }
 
 TEST(EmberPlusValues, AccessGivesTheFlags)

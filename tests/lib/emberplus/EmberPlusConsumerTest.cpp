@@ -1,7 +1,7 @@
 #include "lib/emberplus/EmberPlusConsumer.h"
 
+#include "FailureOf.h"
 #include "Fixtures/HandGlow.h"
-#include "lib/emberplus/EmberPlusError.h"
 
 #include <gtest/gtest.h>
 
@@ -201,12 +201,8 @@ TEST(EmberPlusConsumer, FaultsInReportsReachTheirHandlerOrTheCaller)
   // A malformed element: its siblings are kept and the codec's error leaves once all are read.
   const Bytes message = Frame(Root({Tlv(0x63, {Member(0, Int(3)), Contents({Member(0, Int(7))})}),
                                     Tlv(0x63, {Member(0, Int(4)), Contents({Member(0, Utf8("after"))})})}));
-  try {
-    probe.Receive(message);
-    FAIL() << "no error";
-  } catch (const EmberPlus::EEmberPlusError& e) {
-    EXPECT_EQ(e.Code(), EmberPlus::ErrorMalformedGlow);
-  }
+  EXPECT_EQ(FailureOf([&] { probe.Receive(message); }),
+            "EmberPlus error 302: Malformed Glow data: member of an unexpected type");
   EXPECT_NE(probe.Find("after"), nullptr);
 }
 
@@ -256,19 +252,12 @@ TEST(EmberPlusConsumer, SendsByIdentifierPathFindTheElementOrFail)
   probe.Consumer.SendParameterValueByIdentifierPath("mixer/gain", TGlowTreeValue::NewInteger(45));
   EXPECT_EQ(probe.Sent, std::vector<Bytes>{ParameterValueWrite({1, 2}, {0x02, 0x01, 0x2D})});
 
-  const auto failure = [&](const std::function<void()>& iSend) {
-    try {
-      iSend();
-    } catch (const std::runtime_error& e) {
-      return std::string(e.what());
-    }
-    return std::string("no error");
-  };
   const TEmberPlusMatrixConnection connection{1, {2}, EGlowConnectionOperation::Connect};
-  EXPECT_EQ(failure([&] { probe.Consumer.SendParameterValueByIdentifierPath("mixer/nothing", 1); }),
+  EXPECT_EQ(FailureOf([&] { probe.Consumer.SendParameterValueByIdentifierPath("mixer/nothing", 1); }),
             "Unknown identifier path: mixer/nothing");
-  EXPECT_EQ(failure([&] { probe.Consumer.SendParameterValueByIdentifierPath("mixer", 1); }), "Not a parameter: mixer");
-  EXPECT_EQ(failure([&] { probe.Consumer.SendMatrixConnectionByIdentifierPath("mixer/gain", {&connection, 1}); }),
+  EXPECT_EQ(FailureOf([&] { probe.Consumer.SendParameterValueByIdentifierPath("mixer", 1); }),
+            "Not a parameter: mixer");
+  EXPECT_EQ(FailureOf([&] { probe.Consumer.SendMatrixConnectionByIdentifierPath("mixer/gain", {&connection, 1}); }),
             "Not a matrix: mixer/gain");
   EXPECT_EQ(probe.Sent.size(), 1u);
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/Engine.h"
 #include "GUI/BuiltinForms.h"
+#include "GUI/Control.h"
 #include "Protocols/EmberPlus/EmberPlusConsumerConnectionConfigData.h"
 #include "TempFolder.h"
 
@@ -20,15 +21,6 @@
 #include <stdexcept>
 
 namespace {
-
-template <class T>
-T& Control(QWidget& iForm, const char* iName)
-{
-  T* control = iForm.findChild<T*>(QString::fromLatin1(iName));
-  if (!control)
-    throw std::runtime_error(std::string("no control ") + iName);
-  return *control;
-}
 
 class EmberPlusConsumerConnectionConfigFormTest : public ::testing::Test {
 protected:
