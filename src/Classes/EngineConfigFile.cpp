@@ -52,7 +52,7 @@ void TEngineConfigFile::LoadFromFile(const TLoadErrorEvent& iOnLoadError)
   try {
     fConfigTree = LoadPersistentFromFile(fConfigFilename)->AsObject();
   } catch (const std::exception& e) {
-    fPreserveBeforeSave = true;
+    fPreserveReason = "could not be read";
     if (iOnLoadError)
       iOnLoadError(Format("Error loading configuration from %s: %s", fConfigFilename, e.what()));
     return;
@@ -60,7 +60,7 @@ void TEngineConfigFile::LoadFromFile(const TLoadErrorEvent& iOnLoadError)
   // A "Connections" of another kind cannot take the saved list; the file keeps what it held.
   IPersistentStoragePtr connections;
   if (fConfigTree->TryGetValue(cConnectionsKey, connections) && connections->GetType() != TPersistentType::ptArray)
-    fPreserveBeforeSave = true;
+    fPreserveReason = "could not be read";
 }
 
 IPersistentObjectPtr TEngineConfigFile::LoadedSettings() const
@@ -75,9 +75,10 @@ IPersistentArrayPtr TEngineConfigFile::LoadedConnections() const
   return fConfigTree->FindArray(cConnectionsKey, connections) ? connections : NewPersistentArray();
 }
 
-void TEngineConfigFile::KeepUnloadedConnection(IPersistentStoragePtr iElement)
+void TEngineConfigFile::ConnectionNotLoaded()
 {
-  fUnloadedConnections.push_back(std::move(iElement));
+  if (fPreserveReason.empty())
+    fPreserveReason = "held connections that could not be loaded";
 }
 
 void TEngineConfigFile::Save(const IPersistentObjectPtr& iSettings,
@@ -87,12 +88,10 @@ void TEngineConfigFile::Save(const IPersistentObjectPtr& iSettings,
   const IPersistentArrayPtr connections = NewPersistentArray();
   for (const IPersistentObjectPtr& connection : iConnections)
     connections->Add(connection);
-  for (const IPersistentStoragePtr& element : fUnloadedConnections)
-    connections->Add(element);
   fConfigTree->SetArray(cConnectionsKey, connections);
 
   const TDateTime now = fClock();
-  if (fPreserveBeforeSave)
+  if (!fPreserveReason.empty())
     CopyUnreadableAside(now);
   if (now - fLastConfigBackup >= std::chrono::hours(1))
     WriteBackup(now);
@@ -108,10 +107,9 @@ void TEngineConfigFile::CopyUnreadableAside(TDateTime iNow)
     WriteFileAtomically(aside, ReadWholeFile(fConfigFilename), true);
     if (fOnLog)
       fOnLog(TLogLevel::llWarning,
-             Format("The configuration file %s could not be read and was copied to %s", fConfigFilename,
-                    aside));
+             Format("The configuration file %s %s and was copied to %s", fConfigFilename, fPreserveReason, aside));
   }
-  fPreserveBeforeSave = false;
+  fPreserveReason.clear();
 }
 
 void TEngineConfigFile::WriteBackup(TDateTime iNow)

@@ -184,20 +184,28 @@ TEST(EngineConfigFile, ConnectionsThatWereNotAnArrayAreReplacedAfterTheFileWasCo
   EXPECT_EQ(ReadJSON(data.PathOf("config.json"))->FindInteger("Extra", 0), 1);
 }
 
-TEST(EngineConfigFile, ElementsTheEngineCouldNotTakeAreWrittenBackAfterTheOthersAtEverySave)
+TEST(EngineConfigFile, ElementsTheEngineCouldNotTakeAreDroppedAtTheNextSaveAfterTheFileWasCopiedAside)
 {
   TConfigFolder data;
-  WriteText(data.PathOf("config.json"), R"({"Connections": [{"ID": "b"}, {"ID": "b", "Host": "second"}, 7]})");
+  const std::string content = R"({"Connections": [{"ID": "b"}, {"ID": "b", "Host": "second"}, 7]})";
+  WriteText(data.PathOf("config.json"), content);
   TEngineConfigFile file = data.Open();
-  const IPersistentArrayPtr loaded = file.LoadedConnections();
-  file.KeepUnloadedConnection(loaded->GetItem(1));
-  file.KeepUnloadedConnection(loaded->GetItem(2));
+  file.ConnectionNotLoaded();
+  file.ConnectionNotLoaded();
 
-  for (int save = 0; save < 2; ++save) {
-    SaveWith(file, {Connection("c"), Connection("b")});
-    EXPECT_EQ(ReadJSON(data.PathOf("config.json"))->GetValue("Connections")->AsJSon(false, false),
-              R"([{"ID":"c","Type":"Fake"},{"ID":"b","Type":"Fake"},{"ID":"b","Host":"second"},7])");
-  }
+  SaveWith(file, {Connection("c"), Connection("b")});
+  EXPECT_EQ(ReadJSON(data.PathOf("config.json"))->GetValue("Connections")->AsJSon(false, false),
+            R"([{"ID":"c","Type":"Fake"},{"ID":"b","Type":"Fake"}])");
+  const fs::path aside = data.PathOf("config.json.unreadable-20260307090504");
+  EXPECT_EQ(ReadWholeFile(aside.string()), content);
+  ASSERT_EQ(data.Logs.size(), 1u);
+  EXPECT_EQ(data.Logs[0], "The configuration file " + data.PathOf("config.json").string() +
+                              " held connections that could not be loaded and was copied to " + aside.string());
+
+  data.Advance(1s);
+  SaveWith(file, {Connection("b")});
+  EXPECT_EQ(data.Logs.size(), 1u);  // copied aside once
+  EXPECT_EQ(SavedIDs(data.PathOf("config.json")), std::vector<std::string>{"b"});
 }
 
 TEST(EngineConfigFile, ABackupIsWrittenAtTheFirstSaveAndThenAtMostOnceAnHour)
