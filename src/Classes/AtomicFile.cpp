@@ -31,6 +31,25 @@ bool WriteAll(int iFd, std::string_view iContent)
   return true;
 }
 
+// The file a write to iFilename lands in: the target of a symbolic link (of a chain of them), so
+// that the write replaces the target and keeps the link. A link whose target is missing gives that
+// target, which the write creates. Relative targets count from the link's own folder.
+std::filesystem::path WriteTarget(const std::string& iFilename)
+{
+  constexpr int MaxLinks = 40;  // as the system allows before it reports a loop
+  std::filesystem::path path(iFilename);
+  for (int link = 0; link < MaxLinks; ++link) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error))
+      return path;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error)
+      return path;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  Fail(iFilename, ELOOP);
+}
+
 mode_t DefaultFileMode()
 {
   const mode_t mask = ::umask(0);
@@ -42,7 +61,7 @@ mode_t DefaultFileMode()
 
 void WriteFileAtomically(const std::string& iFilename, std::string_view iContent, bool iOwnerOnly)
 {
-  const std::filesystem::path target(iFilename);
+  const std::filesystem::path target = WriteTarget(iFilename);
   std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> tempName(pattern.begin(), pattern.end());
   tempName.push_back('\0');
@@ -54,7 +73,7 @@ void WriteFileAtomically(const std::string& iFilename, std::string_view iContent
   const bool written = WriteAll(fd, iContent) && (iOwnerOnly || ::fchmod(fd, DefaultFileMode()) == 0) &&
                        ::fsync(fd) == 0;
   const int error = errno;
-  if (::close(fd) != 0 || !written || ::rename(tempName.data(), iFilename.c_str()) != 0) {
+  if (::close(fd) != 0 || !written || ::rename(tempName.data(), target.c_str()) != 0) {
     const int failure = written ? errno : error;
     ::unlink(tempName.data());
     Fail(iFilename, failure);
