@@ -12,9 +12,14 @@
 
 namespace {
 
+[[noreturn]] void Fail(const std::string& iFilename, const char* iReason)
+{
+  throw std::runtime_error("Cannot create file \"" + iFilename + "\". " + iReason);
+}
+
 [[noreturn]] void Fail(const std::string& iFilename, int iError)
 {
-  throw std::runtime_error("Cannot create file \"" + iFilename + "\". " + std::strerror(iError));
+  Fail(iFilename, std::strerror(iError));
 }
 
 bool WriteAll(int iFd, std::string_view iContent)
@@ -33,15 +38,23 @@ bool WriteAll(int iFd, std::string_view iContent)
 
 // The file a write to iFilename lands in: the target of a symbolic link (of a chain of them), so
 // that the write replaces the target and keeps the link. A link whose target is missing gives that
-// target, which the write creates. Relative targets count from the link's own folder.
+// target, which the write creates; a link to anything but a regular file (a device, a FIFO) fails,
+// so that no write ever replaces such a node. Relative targets count from the link's own folder.
 std::filesystem::path WriteTarget(const std::string& iFilename)
 {
   constexpr int MaxLinks = 40;  // as the system allows before it reports a loop
   std::filesystem::path path(iFilename);
   for (int link = 0; link < MaxLinks; ++link) {
     std::error_code error;
-    if (!std::filesystem::is_symlink(path, error))
+    const auto type = std::filesystem::symlink_status(path, error).type();
+    if (type != std::filesystem::file_type::symlink) {
+      // A path that cannot be looked at is left to the write, which then fails with the reason.
+      const bool usable = link == 0 || (error && type != std::filesystem::file_type::not_found) ||
+                          type == std::filesystem::file_type::regular || type == std::filesystem::file_type::not_found;
+      if (!usable)
+        Fail(iFilename, "Not a regular file");
       return path;
+    }
     const std::filesystem::path target = std::filesystem::read_symlink(path, error);
     if (error)
       return path;

@@ -100,9 +100,10 @@ void TEngineConfigFile::Save(const IPersistentObjectPtr& iSettings,
 
 void TEngineConfigFile::CopyUnreadableAside(TDateTime iNow)
 {
-  // The file may have gone since the start; then there is nothing left to keep.
+  // The file may have gone since the start, or be no file with content (a FIFO); then there is
+  // nothing left to keep.
   std::error_code error;
-  if (fs::exists(fConfigFilename, error) || error) {
+  if (fs::is_regular_file(fConfigFilename, error) || error) {
     const std::string aside = fConfigFilename + ".unreadable-" + DateTimeToFileStamp(iNow);
     WriteFileAtomically(aside, ReadWholeFile(fConfigFilename), true);
     if (fOnLog)

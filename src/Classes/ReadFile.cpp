@@ -1,6 +1,7 @@
 #include "Classes/ReadFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,12 +10,19 @@
 
 std::string ReadWholeFile(const std::string& iFilename)
 {
-  auto fail = [&](const char* iWhat) {
-    throw std::runtime_error("Cannot " + std::string(iWhat) + " file \"" + iFilename + "\". " + std::strerror(errno));
+  auto fail = [&](const char* iWhat, const char* iReason) {
+    throw std::runtime_error("Cannot " + std::string(iWhat) + " file \"" + iFilename + "\". " + iReason);
   };
-  const int fd = ::open(iFilename.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, so that a FIFO without a writer cannot hold the caller up; only a regular
+  // file is read, since a FIFO or a device may never end.
+  const int fd = ::open(iFilename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
-    fail("open");
+    fail("open", std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    fail("open", "Not a regular file");
+  }
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -26,8 +34,7 @@ std::string ReadWholeFile(const std::string& iFilename)
     } else if (errno != EINTR) {
       const int error = errno;
       ::close(fd);
-      errno = error;
-      fail("read");
+      fail("read", std::strerror(error));
     }
   }
   ::close(fd);

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Classes/ReadFile.h"
 #include "Classes/ConfigFileHelpers.h"
 #include "FailureOf.h"
+#include "Fifo.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +152,38 @@ TEST(EngineConfigFile, AFileThatDoesNotLoadIsReportedOnceAndCopiedAsideBeforeThe
     EXPECT_EQ(data.Logs.size(), 1u);
     EXPECT_EQ(FilesIn(data.Folder.Path()),
               (std::vector<std::string>{"backup", "config.json", "config.json.unreadable-20260307090504"}));
+  }
+}
+
+TEST(EngineConfigFile, AFIFOInPlaceOfTheFileIsUnreadableAndNeverBlocksTheLoad)
+{
+  for (const bool throughALink : {false, true}) {
+    SCOPED_TRACE(throughALink ? "a link to a FIFO" : "a FIFO");
+    TConfigFolder data;
+    const fs::path path = data.PathOf("config.json");
+    const fs::path fifo = throughALink ? data.PathOf("elsewhere") : path;
+    MakeFifo(fifo);
+    if (throughALink)
+      fs::create_symlink(fifo, path);
+
+    std::optional<TEngineConfigFile> file;
+    ASSERT_TRUE(EndsWithoutAWriter(fifo, [&] { file.emplace(data.Open()); }));
+    ASSERT_EQ(data.LoadErrors.size(), 1u);
+    EXPECT_EQ(data.LoadErrors[0], "Error loading configuration from " + path.string() + ": Cannot open file \"" +
+                                      path.string() + "\". Not a regular file");
+    EXPECT_EQ(file->LoadedConnections()->GetCount(), 0);
+
+    // A FIFO holds nothing to copy aside. The save replaces one in the data folder, but never
+    // writes through a link to one: a link may lead to a device.
+    if (throughALink) {
+      EXPECT_EQ(FailureOf([&] { SaveWith(*file, {Connection("a")}); }),
+                "Cannot create file \"" + path.string() + "\". Not a regular file");
+      EXPECT_TRUE(fs::is_fifo(fifo));
+    } else {
+      SaveWith(*file, {Connection("a")});
+      EXPECT_EQ(SavedIDs(path), std::vector<std::string>{"a"});
+    }
+    EXPECT_TRUE(data.Logs.empty());
   }
 }
 
