@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -63,6 +66,19 @@ std::filesystem::path WriteTarget(const std::string& iFilename)
   Fail(iFilename, ELOOP);
 }
 
+// The name a temporary file of WriteFileAtomically stands for: "." + name + "." and the six
+// letters or digits mkstemp chose. Nothing for any other file name.
+std::optional<std::string_view> WrittenNameOf(std::string_view iEntry)
+{
+  constexpr size_t UniqueLength = 6;
+  if (iEntry.size() < 2 + 1 + UniqueLength || iEntry.front() != '.' || iEntry[iEntry.size() - UniqueLength - 1] != '.')
+    return std::nullopt;
+  const std::string_view unique = iEntry.substr(iEntry.size() - UniqueLength);
+  if (!std::all_of(unique.begin(), unique.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  return iEntry.substr(1, iEntry.size() - UniqueLength - 2);
+}
+
 mode_t DefaultFileMode()
 {
   const mode_t mask = ::umask(0);
@@ -99,4 +115,31 @@ void WriteFileAtomically(const std::string& iFilename, std::string_view iContent
     ::fsync(dirFd);
     ::close(dirFd);
   }
+}
+
+void RemoveStaleTemporaryFiles(const std::filesystem::path& iFolder,
+                               const std::function<bool(std::string_view iName)>& iIsWrittenName)
+{
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(iFolder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    const std::optional<std::string_view> written = WrittenNameOf(name);
+    std::error_code ignored;
+    if (written && iIsWrittenName(*written) && entries->is_regular_file(ignored) && !entries->is_symlink(ignored))
+      std::filesystem::remove(entries->path(), ignored);
+  }
+}
+
+void RemoveStaleTemporaryFiles(const std::string& iFilename)
+{
+  std::filesystem::path target;
+  try {
+    target = WriteTarget(iFilename);
+  } catch (const std::runtime_error&) {
+    return;  // a loop of links or a device: no write ever went there
+  }
+  const std::string name = target.filename().string();
+  RemoveStaleTemporaryFiles(target.parent_path().empty() ? "." : target.parent_path(),
+                            [&name](std::string_view iName) { return iName == name; });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,3 +11,11 @@
 // With iOwnerOnly the file is readable and writable by the user only (mode 0600); otherwise it
 // gets the usual mode that the umask allows. Fails with std::runtime_error naming the file.
 void WriteFileAtomically(const std::string& iFilename, std::string_view iContent, bool iOwnerOnly);
+
+// Removes what writes killed half-way left behind: the temporary files "." + name + ".XXXXXX" in
+// iFolder of every name that iIsWrittenName accepts. Only regular files go; failures are ignored.
+// Call it only while nothing else writes such a file.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& iFolder,
+                               const std::function<bool(std::string_view iName)>& iIsWrittenName);
+// The same for the one file iFilename, beside a symbolic link's target as the write puts them.
+void RemoveStaleTemporaryFiles(const std::string& iFilename);

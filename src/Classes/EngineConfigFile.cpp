@@ -8,6 +8,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -17,10 +18,45 @@ namespace {
 constexpr char cSettingsKey[] = "Settings";
 constexpr char cConnectionsKey[] = "Connections";
 
+constexpr std::string_view cConfigName = "config.json";
+constexpr std::string_view cAlternativeConfigName = "config-zuvo.json";
+constexpr std::string_view cUnreadableInfix = ".unreadable-";
+
 // The data folder and a name, with exactly one delimiter between them.
-std::string InFolder(const std::string& iFolder, const char* iName)
+std::string InFolder(const std::string& iFolder, std::string_view iName)
 {
   return (fs::path(iFolder) / iName).string();
+}
+
+// A configuration file in the data folder, or a copy of an unreadable one: its name,
+// ".unreadable-" and the date-time.
+bool IsConfigName(std::string_view iName)
+{
+  for (const std::string_view config : {cConfigName, cAlternativeConfigName})
+    if (iName == config || (iName.starts_with(config) && iName.substr(config.size()).starts_with(cUnreadableInfix)))
+      return true;
+  return false;
+}
+
+// "config.yyyymmddhhnnss.json"
+bool IsBackupName(std::string_view iName)
+{
+  constexpr std::string_view Prefix = "config.", Suffix = ".json";
+  if (iName.size() != Prefix.size() + 14 + Suffix.size() || !iName.starts_with(Prefix) || !iName.ends_with(Suffix))
+    return false;
+  const std::string_view stamp = iName.substr(Prefix.size(), 14);
+  return std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A save killed half-way leaves its temporary file behind; only this program writes these names,
+// and only the one instance that runs the engine. A configuration file reached through a link is
+// written beside the link's target.
+void RemoveStaleConfigTemporaryFiles(const std::string& iDataFolder, const std::string& iBackupFolder)
+{
+  RemoveStaleTemporaryFiles(iDataFolder, IsConfigName);
+  RemoveStaleTemporaryFiles(iBackupFolder, IsBackupName);
+  RemoveStaleTemporaryFiles(InFolder(iDataFolder, cConfigName));
+  RemoveStaleTemporaryFiles(InFolder(iDataFolder, cAlternativeConfigName));
 }
 
 }  // namespace
@@ -36,10 +72,11 @@ TEngineConfigFile::TEngineConfigFile(const std::string& iDataFolder, TClock iClo
                                      const TLoadErrorEvent& iOnLoadError, TLogEvent iOnLog)
   : fClock(std::move(iClock)), fOnLog(std::move(iOnLog))
 {
-  const std::string alternative = InFolder(iDataFolder, "config-zuvo.json");
+  const std::string alternative = InFolder(iDataFolder, cAlternativeConfigName);
   std::error_code ignored;
-  fConfigFilename = fs::exists(alternative, ignored) ? alternative : InFolder(iDataFolder, "config.json");
+  fConfigFilename = fs::exists(alternative, ignored) ? alternative : InFolder(iDataFolder, cConfigName);
   fConfigBackupFolder = InFolder(iDataFolder, "backup") + "/";
+  RemoveStaleConfigTemporaryFiles(iDataFolder, fConfigBackupFolder);
   LoadFromFile(iOnLoadError);
 }
 
@@ -104,7 +141,7 @@ void TEngineConfigFile::CopyUnreadableAside(TDateTime iNow)
   // nothing left to keep.
   std::error_code error;
   if (fs::is_regular_file(fConfigFilename, error) || error) {
-    const std::string aside = fConfigFilename + ".unreadable-" + DateTimeToFileStamp(iNow);
+    const std::string aside = fConfigFilename + std::string(cUnreadableInfix) + DateTimeToFileStamp(iNow);
     WriteFileAtomically(aside, ReadWholeFile(fConfigFilename), true);
     if (fOnLog)
       fOnLog(TLogLevel::llWarning,

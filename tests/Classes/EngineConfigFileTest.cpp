@@ -187,6 +187,46 @@ TEST(EngineConfigFile, AFIFOInPlaceOfTheFileIsUnreadableAndNeverBlocksTheLoad)
   }
 }
 
+TEST(EngineConfigFile, AStartRemovesTheTemporaryFilesOfSavesThatWereKilled)
+{
+  const struct {
+    const char* path;
+    bool removed;
+  } cases[] = {
+      {".config.json.Ab12Cd", true},
+      {".config-zuvo.json.x9Y8z7", true},
+      {".config.json.unreadable-20260101000000.QwErTy", true},
+      {"backup/.config.20260101000000.json.a1B2c3", true},
+      {"synced/.real.json.Zz0099", true},  // beside the target of the link "config.json"
+      // Not the engine's, or not what a save leaves.
+      {".Orvalix.ini.abcdef", false},
+      {".config.json.Ab12C", false},
+      {".config.json.Ab12C-", false},
+      {"config.json.Ab12Cd", false},
+      {".other.json.Ab12Cd", false},
+      {"backup/.config.2026.json.a1B2c3", false},
+      {"synced/.config.json.Zz0099x", false},
+  };
+  TConfigFolder data;
+  fs::create_directories(data.PathOf("backup"));
+  fs::create_directories(data.PathOf("synced"));
+  WriteText(data.PathOf("synced/real.json"), R"({"Connections": [{"ID": "kept"}]})");
+  fs::create_symlink("synced/real.json", data.PathOf("config.json"));
+  for (const auto& c : cases)
+    WriteText(data.PathOf(c.path), "partial");
+  // Folders and links with such names are no files a save left.
+  fs::create_directory(data.PathOf(".config.json.Folder"));
+  fs::create_symlink("synced/real.json", data.PathOf(".config.json.Link12"));
+
+  TEngineConfigFile file = data.Open();
+  for (const auto& c : cases)
+    EXPECT_EQ(fs::exists(data.PathOf(c.path)), !c.removed) << c.path;
+  EXPECT_TRUE(fs::is_directory(data.PathOf(".config.json.Folder")));
+  EXPECT_TRUE(fs::is_symlink(data.PathOf(".config.json.Link12")));
+  EXPECT_EQ(file.LoadedConnections()->GetCount(), 1);
+  EXPECT_TRUE(data.LoadErrors.empty());
+}
+
 TEST(EngineConfigFile, ASaveReplacesOnlySettingsAndConnections)
 {
   TConfigFolder data;
