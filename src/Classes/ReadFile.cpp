@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-std::string ReadWholeFile(const std::string& iFilename)
+std::string ReadWholeFile(const std::string& iFilename, size_t iMaxSize)
 {
   auto fail = [&](const char* iWhat, const char* iReason) {
     throw std::runtime_error("Cannot " + std::string(iWhat) + " file \"" + iFilename + "\". " + iReason);
@@ -28,6 +28,11 @@ std::string ReadWholeFile(const std::string& iFilename)
   for (;;) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
+      // Tested while reading, not from the size the file had when opened: it may still grow.
+      if (static_cast<size_t>(count) > iMaxSize - bytes.size()) {
+        ::close(fd);
+        fail("read", std::strerror(EFBIG));
+      }
       bytes.append(buffer, static_cast<size_t>(count));
     } else if (count == 0) {
       break;
