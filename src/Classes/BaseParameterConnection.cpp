@@ -120,16 +120,18 @@ void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, co
   TParameterState state;
   state.CurrentValue = iValue;
   state.ValueKnown = true;
-  {
+  if (iOnlyIfChanged) {
     // The sequence number is taken under the cache lock, so that of two threads reporting the same
     // parameter the one whose value the cache keeps also carries the larger number.
     std::lock_guard guard(fLastValueCacheLock);
     auto [entry, added] = fLastValueCache.try_emplace(iParameter, iValue);
     if (!added) {
-      if (iOnlyIfChanged && entry->second.Equals(iValue))
+      if (entry->second.Equals(iValue))
         return;
       entry->second = iValue;
     }
+    state.UpdateSeq = NextParameterSequence();
+  } else {
     state.UpdateSeq = NextParameterSequence();
   }
   state.StateUpdated = Now();

@@ -82,7 +82,9 @@ protected:
   void DoAfterStart() override;
 
   // Publishes the value as the parameter's new state. With iOnlyIfChanged a value equal to the last
-  // one published for the path publishes nothing. Callable from any thread.
+  // one published so for the path publishes nothing; without it the value is published and the
+  // last-value cache is neither read nor written (an echo of a set request goes this way, so the
+  // device's own reports are still compared with what it reported last). Callable from any thread.
   void UpdateParameter(const std::string& iParameter, const TParameterValue& iValue, bool iOnlyIfChanged);
   // Declares a parameter found at run time in the parameter cache.
   void DeclareParameter(const TParameterInfo& iInfo);

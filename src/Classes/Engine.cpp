@@ -95,7 +95,7 @@ void TEngine::Initialize()
     } catch (const std::exception& e) {
       Log(TLogLevel::llError, "", Format("Error loading connection: %s", e.what()));
       if (!record)
-        fConfigFile->KeepUnloadedConnection(element);
+        fConfigFile->ConnectionNotLoaded();
     }
   }
 }

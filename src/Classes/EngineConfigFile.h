@@ -13,13 +13,12 @@
 // for the whole run and written again at every save with only "Settings" and "Connections"
 // replaced, so top-level keys the program does not know survive.
 //
-// Nothing the user wrote is lost by a save:
-// - a file that could not be loaded (or whose "Connections" is not an array) is copied aside, its
-//   name plus ".unreadable-" and the date-time, before the first save replaces it;
-// - connection elements the engine could not load (an empty or duplicate ID, not an object) are
-//   handed back with KeepUnloadedConnection and written again, after the loaded connections and
-//   in file order, at every save: a duplicate thus never takes the place of the connection kept,
-//   and the load reports it again at every start until the user mends the file.
+// A save writes the connections the engine holds and nothing else: a connection element the engine
+// could not load (an empty or duplicate ID, not an object) is dropped at the next save, so a stale
+// duplicate never comes back once the connection it duplicated is removed. Nothing the user wrote
+// is lost even so: a file that could not be loaded, whose "Connections" is not an array, or that
+// held such an element is copied aside, its name plus ".unreadable-" and the date-time, before the
+// first save replaces it.
 //
 // Used on the GUI thread only.
 class TEngineConfigFile {
@@ -43,8 +42,9 @@ public:
   IPersistentObjectPtr LoadedSettings() const;
   IPersistentArrayPtr LoadedConnections() const;
 
-  // An element of LoadedConnections that the engine could not take; it is written back at every save.
-  void KeepUnloadedConnection(IPersistentStoragePtr iElement);
+  // Reports an element of LoadedConnections that the engine could not take: the file is copied
+  // aside before the first save drops the element.
+  void ConnectionNotLoaded();
 
   // Writes iSettings and iConnections (in the order given) as the configuration: the backup when
   // an hour has passed since the last one written, then the file itself. A failure raises; the
@@ -62,8 +62,8 @@ private:
   std::string fConfigBackupFolder;
   IPersistentObjectPtr fConfigTree;
   TDateTime fLastConfigBackup;
-  std::vector<IPersistentStoragePtr> fUnloadedConnections;
-  bool fPreserveBeforeSave = false;  // the file on disk holds what the tree lacks
+  // Why the file on disk holds what a save would not write again; empty when it holds nothing more.
+  std::string fPreserveReason;
 };
 
 // "yyyymmddhhnnss": year, month, day, hour, minute and second, each zero-padded.

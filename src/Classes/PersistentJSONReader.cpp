@@ -4,8 +4,11 @@
 // and null) and hands each token to the model builder below, which builds the values directly.
 // Parsing stops at the end of the first complete value; what follows is not looked at. Of two
 // members with the same name the last one wins. Nesting deeper than MaxDepth is refused like any
-// other malformed text, so a hostile document can neither exhaust the stack nor the memory.
+// other malformed text, so a hostile document can neither exhaust the stack nor the memory. A number
+// beyond the range of a double reads as the largest finite one of its sign, and a lone surrogate
+// escape as U+FFFD (JSONTextRepair.h).
 
+#include "Classes/JSONTextRepair.h"
 #include "Classes/PersistentStorage.h"
 #include "Classes/ReadFile.h"
 #include "Classes/TextEncoding.h"
@@ -101,13 +104,23 @@ private:
   IPersistentStoragePtr fRoot;
 };
 
-// The value of the first complete JSON value in iText, or an empty reference.
-IPersistentStoragePtr Parse(std::string_view iText)
+IPersistentStoragePtr ParseStrictly(std::string_view iText)
 {
   TModelBuilder builder;
   const bool parsed = nlohmann::json::sax_parse(iText.data(), iText.data() + iText.size(), &builder,
                                                 nlohmann::json::input_format_t::json, /*strict=*/false);
   return parsed ? builder.TakeRoot() : nullptr;
+}
+
+// The value of the first complete JSON value in iText, or an empty reference. A text the parser
+// refuses is read once more with the numbers and escapes it cannot take mended; the mending pass
+// costs nothing for the texts it reads at once.
+IPersistentStoragePtr Parse(std::string_view iText)
+{
+  if (auto value = ParseStrictly(iText))
+    return value;
+  const std::optional<std::string> repaired = RepairJSONText(iText);
+  return repaired ? ParseStrictly(*repaired) : nullptr;
 }
 
 IPersistentStoragePtr ParseFileText(std::string_view iBytes)

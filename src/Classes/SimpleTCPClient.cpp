@@ -157,8 +157,9 @@ void TBaseSimpleTCPClient::Log(TTCPLogLevel iLevel, const std::string& iText)
 
 void TBaseSimpleTCPClient::DropLink()
 {
+  // The connect thread is not woken: it notices the loss at its next link test, so a device that
+  // drops every link at once costs one attempt per test interval, not thousands a second.
   fConnection.Disconnect();
-  fConnectThread->SignalEvent();  // notices the loss now rather than at its next link test
 }
 
 void TBaseSimpleTCPClient::DoAfterConnect()
@@ -268,13 +269,15 @@ bool TBaseSimpleTCPClient::ConnectOnce(TSimpleThread::TControl& iThread)
 
 void TBaseSimpleTCPClient::WatchLink(TSimpleThread::TControl& iThread)
 {
-  while (Active() && !iThread.Terminated()) {
-    {
-      std::lock_guard lock(fConnectionMutex);
-      if (!fConnection.Connected())
-        return;
-    }
+  // The first test comes one interval after the link came up, also for a peer that closes it at
+  // once: a new link is never built sooner than that.
+  for (;;) {
     iThread.WaitForEvent(fTimings.LinkCheckInterval);
+    if (!Active() || iThread.Terminated())
+      return;
+    std::lock_guard lock(fConnectionMutex);
+    if (!fConnection.Connected())
+      return;
   }
 }
 

@@ -41,8 +41,8 @@ struct TTCPClientTimings {
 };
 
 // A client that, while it is active, connects to a host and port on a thread of its own
-// ("ConnectThread"), watches the link, and reconnects after a failure (after ReconnectDelay) or a
-// loss (at once). It reports each state change and a log line for every step through its events,
+// ("ConnectThread"), tests the link every LinkCheckInterval, and reconnects after a failure (after
+// ReconnectDelay) or a loss (at once, once a test has noticed it). It reports each state change and a log line for every step through its events,
 // all fired on its own threads. Set the events before the client is first made active.
 //
 // Switching `Active` off interrupts a connect or read in progress and returns once the connect
@@ -99,7 +99,8 @@ protected:
   virtual void DoAfterDisconnect();
 
   void Log(TTCPLogLevel iLevel, const std::string& iText);
-  // Ends the link from the read thread; the connect thread reconnects.
+  // Ends the link from the read thread; the connect thread notices at its next link test and
+  // reconnects.
   void DropLink();
   // iBase, then a space and the postfix when one is set.
   std::string ThreadName(const std::string& iBase) const;

@@ -106,7 +106,7 @@ int CompareNatural(std::string_view a, std::string_view b)
   }
   if (i < a.size() || j < b.size())
     return i < a.size() ? 1 : -1;
-  return Sign(a.compare(b));
+  return 0;
 }
 
 void AppendNaturalSortKey(std::string_view iText, std::string& ioKey)

@@ -29,14 +29,19 @@ std::string GetVersionString(const TExeVersion& iVersion, bool iWithRelease, boo
 std::string LowerCase(std::string_view iText);
 bool SameText(std::string_view a, std::string_view b);
 
-// Natural order: letter case ignored, runs of digits compared by their value (any length), and
-// texts that are still equal then ordered by their bytes, so that "x2" comes before "x10" and
-// sorting with it is well defined. Negative, zero (only for identical texts) or positive.
+// Natural order: letter case ignored, runs of digits compared by their value (any length), so that
+// "x2" comes before "x10". Negative, zero or positive; texts that differ only in letter case or in
+// leading zeros are equal.
 int CompareNatural(std::string_view a, std::string_view b);
-inline bool LessNatural(std::string_view a, std::string_view b) { return CompareNatural(a, b) < 0; }
+// The order of every sorted list of IDs and captions: natural order, and texts equal in it by their
+// bytes, so that a sort never depends on where such texts started.
+inline bool LessNatural(std::string_view a, std::string_view b)
+{
+  const int order = CompareNatural(a, b);
+  return order != 0 ? order < 0 : a < b;
+}
 // A byte string whose plain order (std::string::compare) is the natural order, for sorting many
-// texts fast: texts whose keys are equal differ only in letter case or leading zeros, and their own
-// bytes then order them, as CompareNatural does.
+// texts fast: two keys are equal exactly when CompareNatural finds the texts equal.
 std::string NaturalSortKey(std::string_view iText);
 // NaturalSortKey(iText) appended to ioKey.
 void AppendNaturalSortKey(std::string_view iText, std::string& ioKey);
@@ -55,8 +60,8 @@ inline uint64_t KeyHead(std::string_view iKey, size_t iStart)
 
 }  // namespace ToolsDetail
 
-// Sorts records by a text of theirs in natural order (iTextOf(record) gives it), building each
-// record's sort key once: much faster than sorting with CompareNatural when there are many.
+// Sorts records by a text of theirs as LessNatural orders it (iTextOf(record) gives it), building
+// each record's sort key once: much faster than sorting with LessNatural when there are many.
 template <class T, class TextOf>
 void SortNatural(std::vector<T>& ioRecords, TextOf iTextOf)
 {

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "TempFolder.h"
 
@@ -39,6 +42,55 @@ TEST(AtomicFile, ReplacesTheContentAndLeavesNoTemporaryFile)
   EXPECT_EQ(ReadFile(file), "second\r\n");
   EXPECT_EQ(ModeOf(file), 0600u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST(AtomicFile, WritesTheTargetOfASymbolicLinkAndKeepsTheLink)
+{
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> target, relative to the folder
+    bool targetExists;
+  } cases[] = {
+      {"absolute link into another folder", {{"config.json", "@synced/config.json"}}, true},
+      {"relative link", {{"config.json", "synced/config.json"}}, true},
+      {"chain of two links", {{"config.json", "middle.json"}, {"middle.json", "synced/config.json"}}, true},
+      {"dangling link", {{"config.json", "synced/config.json"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    fs::create_directory(folder.Path() / "synced");
+    const auto target = folder.Path() / "synced" / "config.json";
+    if (c.targetExists)
+      std::ofstream(target) << "old";
+    for (const auto& [link, linkTarget] : c.links)
+      fs::create_symlink(linkTarget.starts_with('@') ? folder.Path() / linkTarget.substr(1) : fs::path(linkTarget),
+                         folder.Path() / link);
+
+    WriteFileAtomically((folder.Path() / "config.json").string(), "new", true);
+
+    for (const auto& [link, linkTarget] : c.links)
+      EXPECT_TRUE(fs::is_symlink(folder.Path() / link)) << link;
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(ModeOf(target), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() / "synced"), {}), 1);  // no temporary file
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), static_cast<long>(c.links.size()) + 1);
+  }
+}
+
+TEST(AtomicFile, ALoopOfLinksFailsNamingTheFile)
+{
+  TempFolder folder;
+  std::filesystem::create_symlink("b", folder.Path() / "a");
+  std::filesystem::create_symlink("a", folder.Path() / "b");
+  try {
+    WriteFileAtomically((folder.Path() / "a").string(), "new", true);
+    FAIL() << "writing through a loop of links succeeded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("\"" + (folder.Path() / "a").string() + "\""), std::string::npos);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "a"));
 }
 
 TEST(AtomicFile, FailsNamingTheFileAndKeepsTheOldContent)

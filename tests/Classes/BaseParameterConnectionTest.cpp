@@ -115,15 +115,22 @@ TEST_F(BaseParameterConnectionTest, PublishesChangedValuesWithIncreasingSequence
   EXPECT_GT(states[0].State.UpdateSeq, 0);
 }
 
-TEST_F(BaseParameterConnectionTest, AForcedValueCountsAsTheLastOnePublished)
+TEST_F(BaseParameterConnectionTest, AnEchoLeavesTheLastValueCacheAlone)
 {
-  // An echo publishes without asking the last-value cache; when the device then reports the value
-  // the cache held before, that report must still be published, or the echo would stand uncorrected.
-  Connection->UpdateParameter("gpo/1", TParameterValue(false), true);
-  Connection->UpdateParameter("gpo/1", TParameterValue(true), false);
-  Connection->UpdateParameter("gpo/1", TParameterValue(false), true);
+  // The device reported "old"; the echo of a set request publishes "Label 3" without touching the
+  // cache, so a later report of "old" with only-if-changed is still suppressed.
+  Connection->UpdateParameter("channel/3/label", TParameterValue("old"), true);
+  ASSERT_TRUE(Bed.Recorder.WaitForStates(1));
+  Bed.RequestSet("fake-1", "channel/3/label", TParameterValue("x"));
+  ASSERT_TRUE(Bed.Recorder.WaitForStates(2));
+  Connection->UpdateParameter("channel/3/label", TParameterValue("old"), true);
+  Connection->UpdateParameter("channel/3/label", TParameterValue("new"), true);
   ASSERT_TRUE(Bed.Recorder.WaitForStates(3));
-  EXPECT_TRUE(Bed.Recorder.States()[2].State.CurrentValue.Equals(TParameterValue(false)));
+
+  const auto states = Bed.Recorder.States();
+  ASSERT_EQ(states.size(), 3u);
+  EXPECT_TRUE(states[1].State.CurrentValue.Equals(TParameterValue("Label 3")));
+  EXPECT_TRUE(states[2].State.CurrentValue.Equals(TParameterValue("new")));
 }
 
 TEST_F(BaseParameterConnectionTest, CarriesOutRequestsForItsOwnIDAndEchoesThem)

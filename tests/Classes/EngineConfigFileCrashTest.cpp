@@ -112,4 +112,10 @@ TEST(EngineConfigFileCrash, AKillDuringASaveLeavesTheLastOrThePreviousConfigurat
   }
   for (const auto& backup : fs::directory_iterator(dataFolder + "backup"))
     EXPECT_NO_THROW(GenerationIn(backup.path().string())) << backup.path();
+
+  // The next start removes the temporary files the kills left behind.
+  TEngineConfigFile(dataFolder, Now, nullptr, nullptr);
+  for (const auto& folderToCheck : {dataFolder, dataFolder + "backup"})
+    for (const auto& entry : fs::directory_iterator(folderToCheck))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }

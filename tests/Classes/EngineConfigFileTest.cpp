@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Classes/ReadFile.h"
 #include "Classes/ConfigFileHelpers.h"
 #include "FailureOf.h"
+#include "Fifo.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +155,78 @@ TEST(EngineConfigFile, AFileThatDoesNotLoadIsReportedOnceAndCopiedAsideBeforeThe
   }
 }
 
+TEST(EngineConfigFile, AFIFOInPlaceOfTheFileIsUnreadableAndNeverBlocksTheLoad)
+{
+  for (const bool throughALink : {false, true}) {
+    SCOPED_TRACE(throughALink ? "a link to a FIFO" : "a FIFO");
+    TConfigFolder data;
+    const fs::path path = data.PathOf("config.json");
+    const fs::path fifo = throughALink ? data.PathOf("elsewhere") : path;
+    MakeFifo(fifo);
+    if (throughALink)
+      fs::create_symlink(fifo, path);
+
+    std::optional<TEngineConfigFile> file;
+    ASSERT_TRUE(EndsWithoutAWriter(fifo, [&] { file.emplace(data.Open()); }));
+    ASSERT_EQ(data.LoadErrors.size(), 1u);
+    EXPECT_EQ(data.LoadErrors[0], "Error loading configuration from " + path.string() + ": Cannot open file \"" +
+                                      path.string() + "\". Not a regular file");
+    EXPECT_EQ(file->LoadedConnections()->GetCount(), 0);
+
+    // A FIFO holds nothing to copy aside. The save replaces one in the data folder, but never
+    // writes through a link to one: a link may lead to a device.
+    if (throughALink) {
+      EXPECT_EQ(FailureOf([&] { SaveWith(*file, {Connection("a")}); }),
+                "Cannot create file \"" + path.string() + "\". Not a regular file");
+      EXPECT_TRUE(fs::is_fifo(fifo));
+    } else {
+      SaveWith(*file, {Connection("a")});
+      EXPECT_EQ(SavedIDs(path), std::vector<std::string>{"a"});
+    }
+    EXPECT_TRUE(data.Logs.empty());
+  }
+}
+
+TEST(EngineConfigFile, AStartRemovesTheTemporaryFilesOfSavesThatWereKilled)
+{
+  const struct {
+    const char* path;
+    bool removed;
+  } cases[] = {
+      {".config.json.Ab12Cd", true},
+      {".config-zuvo.json.x9Y8z7", true},
+      {".config.json.unreadable-20260101000000.QwErTy", true},
+      {"backup/.config.20260101000000.json.a1B2c3", true},
+      {"synced/.real.json.Zz0099", true},  // beside the target of the link "config.json"
+      // Not the engine's, or not what a save leaves.
+      {".Orvalix.ini.abcdef", false},
+      {".config.json.Ab12C", false},
+      {".config.json.Ab12C-", false},
+      {"config.json.Ab12Cd", false},
+      {".other.json.Ab12Cd", false},
+      {"backup/.config.2026.json.a1B2c3", false},
+      {"synced/.config.json.Zz0099x", false},
+  };
+  TConfigFolder data;
+  fs::create_directories(data.PathOf("backup"));
+  fs::create_directories(data.PathOf("synced"));
+  WriteText(data.PathOf("synced/real.json"), R"({"Connections": [{"ID": "kept"}]})");
+  fs::create_symlink("synced/real.json", data.PathOf("config.json"));
+  for (const auto& c : cases)
+    WriteText(data.PathOf(c.path), "partial");
+  // Folders and links with such names are no files a save left.
+  fs::create_directory(data.PathOf(".config.json.Folder"));
+  fs::create_symlink("synced/real.json", data.PathOf(".config.json.Link12"));
+
+  TEngineConfigFile file = data.Open();
+  for (const auto& c : cases)
+    EXPECT_EQ(fs::exists(data.PathOf(c.path)), !c.removed) << c.path;
+  EXPECT_TRUE(fs::is_directory(data.PathOf(".config.json.Folder")));
+  EXPECT_TRUE(fs::is_symlink(data.PathOf(".config.json.Link12")));
+  EXPECT_EQ(file.LoadedConnections()->GetCount(), 1);
+  EXPECT_TRUE(data.LoadErrors.empty());
+}
+
 TEST(EngineConfigFile, ASaveReplacesOnlySettingsAndConnections)
 {
   TConfigFolder data;
@@ -184,20 +258,28 @@ TEST(EngineConfigFile, ConnectionsThatWereNotAnArrayAreReplacedAfterTheFileWasCo
   EXPECT_EQ(ReadJSON(data.PathOf("config.json"))->FindInteger("Extra", 0), 1);
 }
 
-TEST(EngineConfigFile, ElementsTheEngineCouldNotTakeAreWrittenBackAfterTheOthersAtEverySave)
+TEST(EngineConfigFile, ElementsTheEngineCouldNotTakeAreDroppedAtTheNextSaveAfterTheFileWasCopiedAside)
 {
   TConfigFolder data;
-  WriteText(data.PathOf("config.json"), R"({"Connections": [{"ID": "b"}, {"ID": "b", "Host": "second"}, 7]})");
+  const std::string content = R"({"Connections": [{"ID": "b"}, {"ID": "b", "Host": "second"}, 7]})";
+  WriteText(data.PathOf("config.json"), content);
   TEngineConfigFile file = data.Open();
-  const IPersistentArrayPtr loaded = file.LoadedConnections();
-  file.KeepUnloadedConnection(loaded->GetItem(1));
-  file.KeepUnloadedConnection(loaded->GetItem(2));
+  file.ConnectionNotLoaded();
+  file.ConnectionNotLoaded();
 
-  for (int save = 0; save < 2; ++save) {
-    SaveWith(file, {Connection("c"), Connection("b")});
-    EXPECT_EQ(ReadJSON(data.PathOf("config.json"))->GetValue("Connections")->AsJSon(false, false),
-              R"([{"ID":"c","Type":"Fake"},{"ID":"b","Type":"Fake"},{"ID":"b","Host":"second"},7])");
-  }
+  SaveWith(file, {Connection("c"), Connection("b")});
+  EXPECT_EQ(ReadJSON(data.PathOf("config.json"))->GetValue("Connections")->AsJSon(false, false),
+            R"([{"ID":"c","Type":"Fake"},{"ID":"b","Type":"Fake"}])");
+  const fs::path aside = data.PathOf("config.json.unreadable-20260307090504");
+  EXPECT_EQ(ReadWholeFile(aside.string()), content);
+  ASSERT_EQ(data.Logs.size(), 1u);
+  EXPECT_EQ(data.Logs[0], "The configuration file " + data.PathOf("config.json").string() +
+                              " held connections that could not be loaded and was copied to " + aside.string());
+
+  data.Advance(1s);
+  SaveWith(file, {Connection("b")});
+  EXPECT_EQ(data.Logs.size(), 1u);  // copied aside once
+  EXPECT_EQ(SavedIDs(data.PathOf("config.json")), std::vector<std::string>{"b"});
 }
 
 TEST(EngineConfigFile, ABackupIsWrittenAtTheFirstSaveAndThenAtMostOnceAnHour)

@@ -183,17 +183,21 @@ TEST(Engine, RunsAConfigurationFileWithoutAnyWindow)
   EXPECT_EQ(bed.Saves, 0);
   EXPECT_EQ(ReadWholeFile(bed.ConfigPath().string()), original);
 
+  // The first save drops the elements that could not be loaded, after it copied the file aside.
   engine.StartConnection("Dev1");
   EXPECT_EQ(bed.Saves, 1);
   EXPECT_EQ(Texts(bed.NewStates()), Strings{"Dev1=running"});
-  EXPECT_EQ(bed.NewLogs(), Strings{"Dev1|Connection started"});
-  EXPECT_EQ(SavedIDs(bed.ConfigPath()), (Strings{"Dev1", "dev2", "dev10", "gone", "dev2", "?"}));
+  const fs::path aside = bed.Folder.Path() / "config.json.unreadable-20260307090000";
+  EXPECT_EQ(bed.NewLogs(), (Strings{"|The configuration file " + bed.ConfigPath().string() +
+                                        " held connections that could not be loaded and was copied to " +
+                                        aside.string(),
+                                    "Dev1|Connection started"}));
+  EXPECT_EQ(ReadWholeFile(aside.string()), original);
+  EXPECT_EQ(SavedIDs(bed.ConfigPath()), (Strings{"Dev1", "dev2", "dev10", "gone"}));
   const std::vector<IPersistentObjectPtr> saved = SavedConnections(bed.ConfigPath());
   for (int i = 0; i < 4; ++i)
     EXPECT_TRUE(saved[i]->FindBoolean("Enabled", false)) << i;
   EXPECT_EQ(saved[1]->FindString("Host", ""), "h2");
-  EXPECT_EQ(saved[4]->FindString("Host", ""), "second");
-  EXPECT_FALSE(saved[5]->HasName("Enabled"));
   const IPersistentObjectPtr file = ReadJSON(bed.ConfigPath());
   EXPECT_TRUE(file->GetValue("Extra")->AsObject()->FindBoolean("Kept", false));
   EXPECT_EQ(file->GetValue("Settings")->AsObject()->GetCount(), 0);
@@ -213,6 +217,13 @@ TEST(Engine, RunsAConfigurationFileWithoutAnyWindow)
   EXPECT_EQ(Sorted(Texts(bed.NewStates())), (Strings{"Dev1=running", "dev10=running", "dev2=running", "gone=error"}));
   EXPECT_EQ(again.GetConnectionConfig("dev2")->FindString("Host", ""), "h2");
   EXPECT_EQ(bed.LoadErrors, Strings{});
+
+  // A connection removed stays removed: no stale duplicate takes its place at the next start.
+  again.RemoveConnection("dev2");
+  again.Finalize();
+  TEngine& third = bed.Open();
+  third.Initialize();
+  EXPECT_EQ(IDsOf(third.GetConnections()), (Strings{"Dev1", "dev10", "gone"}));
 }
 
 TEST(Engine, AFailedStartHoldsTheErrorUntilTheConnectionIsStopped)

@@ -1,6 +1,7 @@
 #include "Classes/Globals.h"
 
 #include "Classes/Clipboard.h"
+#include "Fifo.h"
 #include "TempFolder.h"
 #include "Version.h"
 
@@ -116,6 +117,25 @@ TEST(Globals, ASettingsFileThatCannotBeReadIsNotReplaced)
   IniFile().WriteInteger("MainForm", "Left", 1);
   FinalizeGlobals();
   EXPECT_EQ(Slurp(temp.Path() / "Orvalix.ini" / "keep"), "kept");
+}
+
+TEST(Globals, ASettingsFileThatIsAFIFOIsUnreadableAndNeverBlocksTheStart)
+{
+  namespace fs = std::filesystem;
+  for (const bool throughALink : {false, true}) {
+    SCOPED_TRACE(throughALink ? "a link to a FIFO" : "a FIFO");
+    TempFolder temp;
+    const fs::path fifo = temp.Path() / (throughALink ? "elsewhere" : "Orvalix.ini");
+    MakeFifo(fifo);
+    if (throughALink)
+      fs::create_symlink(fifo, temp.Path() / "Orvalix.ini");
+    ASSERT_TRUE(EndsWithoutAWriter(
+        fifo, [&] { InitializeGlobals(Sources("/opt/orvalix/orvalix", {"-rootfolder", temp.Path().string()})); }));
+    EXPECT_TRUE(IniFile().ReadSections().empty());
+    IniFile().WriteInteger("MainForm", "Left", 1);
+    FinalizeGlobals();
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
 }
 
 TEST(Globals, AFolderThatCannotBeCreatedStopsNothing)

@@ -52,6 +52,14 @@ IPersistentObjectPtr SmallDocument()
   return document;
 }
 
+IPersistentArrayPtr Array(std::initializer_list<IPersistentStoragePtr> iItems)
+{
+  auto array = NewPersistentArray();
+  for (const auto& item : iItems)
+    array->Add(item);
+  return array;
+}
+
 }  // namespace
 
 // The writer lists members in the order they were added; readers never depend on it.
@@ -229,17 +237,46 @@ TEST(PersistentJSON, RefusesTextsThatAreNotJSON)
       "1e",
       ".5",
       "+1",
-      "1e400",
       R"("unterminated)",
       "\"raw\ttab\"",
       R"("bad \x escape")",
-      R"("\ud800")",
-      R"("\udc00\ud800")",
       "/* comment */ {}",
       "// comment\n{}",
       "\"\xFF\"",
   };
   for (const char* text : texts)
+    EXPECT_EQ(FailureOf([&] { ParsePersistentJSON(text); }), "Not a valid JSON object") << text;
+}
+
+TEST(PersistentJSON, ReadsNumbersBeyondTheDoubleRangeAndLoneSurrogatesAsRFC8259AllowsThem)
+{
+  constexpr double Max = std::numeric_limits<double>::max();
+  const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+  const std::string huge = "1" + std::string(400, '0');
+  const struct {
+    std::string text;
+    IPersistentStoragePtr value;
+  } cases[] = {
+      {"1e400", NewPersistentNumber(Max)},
+      {"-1.5E+999", NewPersistentNumber(-Max)},
+      {huge, NewPersistentNumber(Max)},
+      {"[1e-400, 2e308]", Array({NewPersistentNumber(0), NewPersistentNumber(Max)})},
+      {R"("\ud800")", NewPersistentString(replacement)},
+      {R"("a\udc00\ud800b")", NewPersistentString("a" + replacement + replacement + "b")},
+      {R"("\ud800\u0041")", NewPersistentString(replacement + "A")},
+      {R"("\ud83c\udfb5\uDBFF")", NewPersistentString("\xF0\x9F\x8E\xB5" + replacement)},
+      // Escaped backslashes and numbers inside strings are text.
+      {R"(["\\ud800", "1e400", "\ud800"])",
+       Array({NewPersistentString("\\ud800"), NewPersistentString("1e400"), NewPersistentString(replacement)})},
+      {R"({"\udfff": 1e999, "n": -1e999})", NewPersistentObject()->SetNumber(replacement, Max)->SetNumber("n", -Max)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(ParsePersistentJSON(c.text)->Equals(c.value)) << c.text;
+    std::istringstream stream(c.text);
+    EXPECT_TRUE(LoadPersistentFromStream(stream)->Equals(c.value)) << c.text;
+  }
+  // Text the mending cannot save is still refused.
+  for (const char* text : {R"(["\ud800", 1e400)", R"({"a": 1e400,})", "1e400e1"})
     EXPECT_EQ(FailureOf([&] { ParsePersistentJSON(text); }), "Not a valid JSON object") << text;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -234,8 +235,9 @@ TEST(SimpleTCPClient, SocketErrorInTheReceiveHandlerIsLoggedAndDropsTheLink)
 {
   FakeDevice device;
   TCPClientProbe probe;
-  // Only the read thread can notice the failure: the connect thread tests the link once a minute.
-  TSimpleAsyncTCPClient client({.ReconnectDelay = 50, .LinkCheckInterval = 60000});
+  // The device keeps the link open: only the read thread can end it, and the connect thread then
+  // notices at its next link test.
+  TSimpleAsyncTCPClient client(Quick);
   probe.Attach(client);
   client.OnReceive = [](TBaseSimpleTCPClient& iClient) {
     if (iClient.Connection().ReadLn() == "garbled")
@@ -311,4 +313,63 @@ TEST(SimpleTCPClient, FailureInTheNewConnectionHandlerKeepsTheLink)
   SwitchOnAndAccept(client, device);
   ASSERT_TRUE(probe.WaitUntil([&] { return probe.CountLog("DoAfterConnect: login failed") == 1; }));
   EXPECT_EQ(client.State(), State::csConnected);
+}
+
+// A device that ends every link at once, closing it or only its sending side, costs one link per
+// link test (once a second), for each kind of client: a loss never wakes the connect thread early.
+TEST(SimpleTCPClient, ADeviceThatEndsEveryLinkIsReconnectedAboutOnceASecond)
+{
+  enum class Ending { Close, HalfClose };
+  struct Bed {
+    FakeDevice Device;
+    const Ending PeerEnding;
+    TCPClientProbe Probe;
+    std::unique_ptr<TBaseSimpleTCPClient> Client;
+    std::atomic<bool> Stop = false;
+    std::thread Peer;
+
+    Bed(Ending iEnding, std::unique_ptr<TBaseSimpleTCPClient> iClient) : PeerEnding(iEnding), Client(std::move(iClient))
+    {
+      Probe.Attach(*Client);
+      Peer = std::thread([this] {
+        while (!Stop) {
+          try {
+            Device.Accept(100ms);
+          } catch (const std::runtime_error&) {
+            continue;  // no link yet
+          }
+          PeerEnding == Ending::Close ? Device.Close() : Device.HalfClose();
+        }
+      });
+      Aim(*Client, Device);
+      Client->SetActive(true);
+    }
+    ~Bed()
+    {
+      Client.reset();
+      Stop = true;
+      Peer.join();
+    }
+  };
+  const auto asyncClient = [] {
+    auto client = std::make_unique<TSimpleAsyncTCPClient>();  // the real pauses
+    client->OnReceive = [](TBaseSimpleTCPClient& iClient) { iClient.Connection().ReadLn(); };
+    return client;
+  };
+  std::vector<std::unique_ptr<Bed>> beds;
+  for (const Ending ending : {Ending::Close, Ending::HalfClose}) {
+    beds.push_back(std::make_unique<Bed>(ending, std::make_unique<TSimpleSyncTCPClient>()));
+    beds.push_back(std::make_unique<Bed>(ending, asyncClient()));
+    beds.push_back(std::make_unique<Bed>(ending, std::make_unique<TSimpleBufferedAsyncTCPClient>()));
+  }
+  std::this_thread::sleep_for(5s);  // the time over which the rate is measured
+
+  const char* names[] = {"sync", "async", "buffered"};
+  for (size_t i = 0; i < beds.size(); ++i) {
+    SCOPED_TRACE(std::string(names[i % 3]) + (beds[i]->PeerEnding == Ending::Close ? ", closing" : ", half-closing"));
+    const int links = beds[i]->Probe.NewConnections();
+    EXPECT_GE(links, 2);
+    EXPECT_LE(links, 7);
+    EXPECT_LE(beds[i]->Probe.CountLog("Connection lost"), links);
+  }
 }

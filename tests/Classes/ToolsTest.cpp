@@ -47,12 +47,27 @@ TEST(Tools, CompareNaturalOrdersDigitRunsByValue)
   EXPECT_EQ(CompareNatural("Desk 10", "Desk 10"), 0);
 }
 
-TEST(Tools, CompareNaturalPutsNaturallyEqualTextsSideBySide)
+TEST(Tools, CompareNaturalFindsTextsEqualThatDifferOnlyInLetterCaseOrLeadingZeros)
 {
-  // Texts that differ only in letter case or leading zeros are equal in natural order; their
-  // bytes order them, so a sort never depends on where they started.
-  EXPECT_GT(CompareNatural("desk", "DESK"), 0);
-  EXPECT_LT(CompareNatural("a01", "a1"), 0);
+  const struct {
+    const char* a;
+    const char* b;
+  } equal[] = {
+      {"desk", "DESK"}, {"Desk 10", "dEsK 10"}, {"a01", "a1"}, {"IO02b", "io2B"}, {"x0", "X00"}, {"", ""},
+  };
+  for (const auto& c : equal) {
+    EXPECT_EQ(CompareNatural(c.a, c.b), 0) << c.a << " = " << c.b;
+    EXPECT_EQ(CompareNatural(c.b, c.a), 0) << c.b << " = " << c.a;
+  }
+}
+
+TEST(Tools, LessNaturalPutsNaturallyEqualTextsSideBySideInAStableOrder)
+{
+  // Their bytes order texts that are equal in natural order, so a sort never depends on where
+  // they started.
+  EXPECT_TRUE(LessNatural("DESK", "desk"));
+  EXPECT_FALSE(LessNatural("desk", "DESK"));
+  EXPECT_TRUE(LessNatural("a01", "a1"));
   std::vector<std::string> ids = {"IO10", "io9", "IO9", "io10", "io2", "Io02", "io1b", "io1A"};
   std::vector<std::string> expected = {"io1A", "io1b", "Io02", "io2", "IO9", "io9", "IO10", "io10"};
   std::mt19937 random(7);
@@ -66,8 +81,7 @@ TEST(Tools, CompareNaturalPutsNaturallyEqualTextsSideBySide)
 TEST(Tools, NaturalSortKeysOrderAsCompareNaturalDoes)
 {
   const auto keyOrder = [](const std::string& a, const std::string& b) {
-    const int order = NaturalSortKey(a).compare(NaturalSortKey(b));
-    return order != 0 ? order : a.compare(b);
+    return NaturalSortKey(a).compare(NaturalSortKey(b));
   };
   const auto sign = [](int iValue) { return (iValue > 0) - (iValue < 0); };
   // Characters around the digits and the letters in byte order, letters of both cases, NUL and a
@@ -100,7 +114,7 @@ TEST(Tools, SortNaturalSortsRecordsByTheirText)
   EXPECT_EQ(records[0].Payload, 7) << "records move whole";
 }
 
-TEST(Tools, SortNaturalAgreesWithCompareNatural)
+TEST(Tools, SortNaturalAgreesWithLessNatural)
 {
   // Long shared prefixes, texts that end inside the eight bytes after them, NUL bytes.
   const std::string alphabet("aA0019/\0", 9);

@@ -164,6 +164,11 @@ void FakeDevice::Close()
   fInput.clear();
 }
 
+void FakeDevice::HalfClose()
+{
+  ::shutdown(RequireConnection(), SHUT_WR);
+}
+
 void FakeDevice::Drop()
 {
   const int connection = RequireConnection();

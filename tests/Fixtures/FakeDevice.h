@@ -17,6 +17,7 @@
 //   auto packet = device.ReadBytes(16);         // exactly 16 bytes, as a byte string
 //   device.Send("OK\r\n");
 //   device.Close();                             // ends the link gracefully; Drop() resets it
+//   device.HalfClose();                         // ends only the sending side; the link stays
 //   device.Refuse();                            // stops listening: connects are refused
 //   device.Restart();                           // listens again on the same port
 //   EXPECT_TRUE(device.WaitForPeerClose());     // the client closed its end
@@ -45,6 +46,7 @@ public:
   // Whether the client closed or reset the link within the time-out; what it sent is kept.
   bool WaitForPeerClose(Duration iTimeout = DefaultTimeout);
   void Close();
+  void HalfClose();
   void Drop();
   void Refuse();
   void Restart();

@@ -75,7 +75,7 @@ void TDHDECPConnection::ClientNewConnection(TBaseSimpleTCPClient& iSender)
         KeepaliveInterval,
         [this, logic] {
           try {
-            Send(DHDECPLogicRequestPacket(logic));
+            Send(DHDECPKeepaliveRequestPacket(logic));
           } catch (const std::exception&) {
             // The timer goes on; the next interval tries again.
           }

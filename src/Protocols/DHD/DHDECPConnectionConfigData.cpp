@@ -3,6 +3,7 @@
 #include "EnumHelpers.h"
 
 #include <algorithm>
+#include <climits>
 #include <span>
 
 namespace {
@@ -158,9 +159,7 @@ void TDHDECPConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig)
   LevelNotification = TEnum<TDHDECPLevelNotification>::FromKeyDef(iConfig->FindString("LevelNotification", ""),
                                                                    TDHDECPLevelNotification::lnChannel);
   CrosspointNotification = iConfig->FindBoolean("CrosspointNotification", false);
-  // A number outside the logic range cannot be requested: read it as none.
-  const int64_t keepaliveLogic = iConfig->FindInteger("KeepaliveLogic", 0);
-  KeepaliveLogic = IsDHDECPLogic(keepaliveLogic) ? static_cast<int>(keepaliveLogic) : 0;
+  KeepaliveLogic = static_cast<int>(std::clamp<int64_t>(iConfig->FindInteger("KeepaliveLogic", 0), INT_MIN, INT_MAX));
 
   IPersistentObjectPtr object;
   if (iConfig->FindObject("Logics", object))

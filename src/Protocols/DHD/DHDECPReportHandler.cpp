@@ -29,30 +29,27 @@ std::optional<int> TDHDECPReportHandler::HandlePacket(const TDHDECPPacket& iPack
           fOnPublish(Format("logic/%d", iReport.Logic), iReport.State);
           answeredLogic = iReport.Logic;
         } else if constexpr (std::is_same_v<T, TDHDECPFaderStartReport>) {
-          fOnPublish(Format("mixer/%d/fader/%d/start", iReport.Address.MixerNumber(), iReport.Address.FaderNumber()),
+          fOnPublish(Format("mixer/%d/fader/%d/start", iReport.Element.MixerNumber(), iReport.Element.FaderNumber()),
                      iReport.State);
         } else if constexpr (std::is_same_v<T, TDHDECPLevelReport>) {
-          const auto& address = iReport.Address;
-          fOnPublish(address.IsChannel()
-                         ? Format("channel/%d/level", address.ChannelNumber())
-                         : Format("mixer/%d/fader/%d/level", address.MixerNumber(), address.FaderNumber()),
+          const auto& element = iReport.Element;
+          fOnPublish(element.IsChannel()
+                         ? Format("channel/%d/level", element.ChannelNumber())
+                         : Format("mixer/%d/fader/%d/level", element.MixerNumber(), element.FaderNumber()),
                      iReport.Level);
         } else {
           static_assert(std::is_same_v<T, TDHDECPCrosspointReport>);
-          HandleCrosspoint(iPacket, iReport.Output, iReport.Input);
+          HandleCrosspoint(iReport.Output, iReport.Input);
         }
       },
       DecodeDHDECPReport(iPacket, fDeviceType));
   return answeredLogic;
 }
 
-void TDHDECPReportHandler::HandleCrosspoint(const TDHDECPPacket& iPacket, TDHDAudioID iOutput, TDHDAudioID iInput)
+void TDHDECPReportHandler::HandleCrosspoint(TDHDAudioID iOutput, TDHDAudioID iInput)
 {
-  // The console reports every output it has; only the configured ones are parameters.
-  if (!fGroups.IsKnownOutput(iOutput)) {
-    fOnDrop(iPacket, "output not configured");
-    return;
-  }
+  // Every output the console reports is published, configured or not; a configured stereo or 5.1
+  // output is published as a whole once all its members are known.
   fOnPublish(DHDECPRoutingPath(iOutput), AudioIDToHex(iInput));
   if (const auto group = fGroups.UpdateAssignment(iOutput, iInput))
     fOnPublish(DHDECPRoutingPath(group->AudioID), group->Value);

@@ -8,8 +8,9 @@
 #include <string>
 
 // Turns the packets the console sends into parameter states. Runs on the connection's read thread
-// only. The packets are untrusted: one that names no element of the parameter table publishes
-// nothing and is reported to iOnDrop with the reason, for the connection's debug log.
+// only. The packets are untrusted: one that is not a report (unknown block ID or length, a
+// channel's start) publishes nothing and is reported to iOnDrop with the reason, for the
+// connection's debug log.
 class TDHDECPReportHandler {
 public:
   using TDropEvent = std::function<void(const TDHDECPPacket& iPacket, const char* iReason)>;
@@ -22,7 +23,7 @@ public:
   std::optional<int> HandlePacket(const TDHDECPPacket& iPacket);
 
 private:
-  void HandleCrosspoint(const TDHDECPPacket& iPacket, TDHDAudioID iOutput, TDHDAudioID iInput);
+  void HandleCrosspoint(TDHDAudioID iOutput, TDHDAudioID iInput);
 
   TDHDECPRoutingGroups& fGroups;
   const TDHDECPDeviceType fDeviceType;

@@ -9,29 +9,21 @@ constexpr uint8_t CrosspointReportLength = 8;
 
 TDHDECPReport DecodeLogic(const TDHDECPPacket& iPacket)
 {
-  const int logic = iPacket.Data[0] * 256 + iPacket.Data[1];
-  if (!IsDHDECPLogic(logic))
-    return TDHDECPNotUnderstood{"logic number out of range"};
-  return TDHDECPLogicReport{logic, iPacket.Data[2] == 1};
+  return TDHDECPLogicReport{iPacket.Data[0] * 256 + iPacket.Data[1], iPacket.Data[2] == 1};
 }
 
 TDHDECPReport DecodeFaderStart(const TDHDECPPacket& iPacket)
 {
-  if (iPacket.Data[0] == TDHDECPAddress::ChannelIndex)
+  const TDHDECPReportedElement element{iPacket.Data[0], iPacket.Data[1]};
+  if (element.IsChannel())
     return TDHDECPNotUnderstood{"channel start report ignored"};
-  const auto address = TDHDECPAddress::FromBytes(iPacket.Data[0], iPacket.Data[1]);
-  if (!address)
-    return TDHDECPNotUnderstood{"fader out of range"};
-  return TDHDECPFaderStartReport{*address, iPacket.Data[2] == 1};
+  return TDHDECPFaderStartReport{element, iPacket.Data[2] == 1};
 }
 
 TDHDECPReport DecodeLevel(const TDHDECPPacket& iPacket)
 {
-  const auto address = TDHDECPAddress::FromBytes(iPacket.Data[0], iPacket.Data[1]);
-  if (!address)
-    return TDHDECPNotUnderstood{"channel or fader out of range"};
   const auto level = static_cast<int16_t>((iPacket.Data[2] << 8) | iPacket.Data[3]);
-  return TDHDECPLevelReport{*address, DecodeDHDECPLevel(level)};
+  return TDHDECPLevelReport{{iPacket.Data[0], iPacket.Data[1]}, DecodeDHDECPLevel(level)};
 }
 
 TDHDECPReport DecodeCrosspoint(const TDHDECPPacket& iPacket, TDHDECPDeviceType iDeviceType)

@@ -6,21 +6,34 @@
 
 #include <variant>
 
-// The reports the console sends, decoded from untrusted packets: every element a report names
-// exists (logic 1..4095, channel 1..250, mixer 1..4 fader 1..48); anything else is NotUnderstood.
+// The reports the console sends, decoded from untrusted packets. A report names whatever element
+// its bytes give, also one outside the parameter table (logic 0..65535, channel 0..255, mixer and
+// fader 1..256): the packet's fields bound the numbers, so a console can name only so many.
 
 struct TDHDECPLogicReport {
   int Logic = 0;
   bool State = false;
 };
 
+// A channel or mixer fader as a report's index and number bytes give it: index 16 is channel mode
+// with the channel number as it is, any other index is mixer index + 1 with fader number + 1.
+struct TDHDECPReportedElement {
+  uint8_t Index = 0;
+  uint8_t Number = 0;
+
+  bool IsChannel() const { return Index == TDHDECPAddress::ChannelIndex; }
+  int ChannelNumber() const { return Number; }
+  int MixerNumber() const { return Index + 1; }
+  int FaderNumber() const { return Number + 1; }
+};
+
 struct TDHDECPFaderStartReport {
-  TDHDECPAddress Address;  // always a mixer fader: the console's channel start reports are dropped
+  TDHDECPReportedElement Element;  // never a channel: the console's channel start reports are dropped
   bool State = false;
 };
 
 struct TDHDECPLevelReport {
-  TDHDECPAddress Address;
+  TDHDECPReportedElement Element;
   double Level = 0;  // dB
 };
 

@@ -39,6 +39,12 @@ TDHDECPPacketBytes DHDECPLogicRequestPacket(int64_t iLogic)
   return Packet(DHDECPBlockLogic, {High(logic), Low(logic)});
 }
 
+TDHDECPPacketBytes DHDECPKeepaliveRequestPacket(int iKeepaliveLogic)
+{
+  const auto logic = static_cast<uint32_t>(iKeepaliveLogic);
+  return Packet(DHDECPBlockLogic, {High(logic), Low(logic)});
+}
+
 TDHDECPPacketBytes DHDECPLogicSetPacket(int64_t iLogic, bool iState)
 {
   const uint16_t logic = CheckedLogic(iLogic);

@@ -11,6 +11,9 @@
 // through rather than cut it to a byte and address another element.
 
 TDHDECPPacketBytes DHDECPLogicRequestPacket(int64_t iLogic);
+// The keep-alive's logic request carries the two low bytes of the number the operator configured,
+// whatever it is: a request changes nothing on the console.
+TDHDECPPacketBytes DHDECPKeepaliveRequestPacket(int iKeepaliveLogic);
 TDHDECPPacketBytes DHDECPLogicSetPacket(int64_t iLogic, bool iState);
 TDHDECPPacketBytes DHDECPFaderStartSetPacket(TDHDECPAddress iAddress, bool iState);
 TDHDECPPacketBytes DHDECPPFLSetPacket(TDHDECPAddress iAddress, bool iState);

@@ -6,13 +6,11 @@ TDHDECPRoutingGroups::TDHDECPRoutingGroups(const TDHDECPRoutingConfigArray& iRou
                                            TDHDECPDeviceType iDeviceType)
 {
   for (const auto& entry : iRoutingConfig) {
-    const auto members = GetMonoAudioIDs(entry.AudioID, iDeviceType);
     if (IsInputAudioID(entry.AudioID, iDeviceType)) {
       // A later input with the same members replaces an earlier one.
-      fReverseAudioIDMap[members] = entry.AudioID;
+      fReverseAudioIDMap[GetMonoAudioIDs(entry.AudioID, iDeviceType)] = entry.AudioID;
       continue;
     }
-    fKnownOutputs.insert(members.begin(), members.end());
     const TDHDECPSignalType signalType = GetAudioIDSignalType(entry.AudioID, iDeviceType);
     if (signalType != TDHDECPSignalType::stStereo && signalType != TDHDECPSignalType::stSurround)
       continue;

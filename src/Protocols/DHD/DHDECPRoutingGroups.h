@@ -7,16 +7,15 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 // Publishes one parameter state of the connection.
 using TDHDECPPublishEvent = std::function<void(const std::string& iParameter, const TParameterValue& iValue)>;
 
-// The configured outputs of one connection: every mono output member the parameter table lists,
-// and every stereo or 5.1 output as a group of its members. Built once from the configuration and
-// fixed afterwards; only the connection's read thread changes the groups' assignments.
+// The configured stereo and 5.1 outputs of one connection, each as a group of its members, and the
+// configured inputs by their members. Built once from the configuration and fixed afterwards; only
+// the connection's read thread changes the groups' assignments.
 class TDHDECPRoutingGroups {
 public:
   // Fails with "Duplicates not allowed" when two output entries name the same stereo or 5.1 AudioID.
@@ -24,8 +23,6 @@ public:
 
   // The group of a stereo or 5.1 output, by its own AudioID.
   const TDHDECPAggregatedRoutingInfo* FindGroup(TDHDAudioID iAudioID) const;
-  // Whether the parameter table has a routing row for this mono output.
-  bool IsKnownOutput(TDHDAudioID iOutput) const { return fKnownOutputs.contains(iOutput); }
 
   // Records a reported crosspoint. When it completes a group, gives the group's AudioID and value:
   // the configured input whose members feed the group's members, else the member inputs in
@@ -42,5 +39,4 @@ private:
   std::map<TDHDAudioID, std::unique_ptr<TDHDECPAggregatedRoutingInfo>> fAggregatedRoutingInfo;
   std::map<TDHDAudioID, TDHDECPAggregatedRoutingInfo*> fAggregatedRoutingDict;  // by each member
   std::map<std::vector<TDHDAudioID>, TDHDAudioID> fReverseAudioIDMap;          // input members -> input
-  std::set<TDHDAudioID> fKnownOutputs;
 };

@@ -1,6 +1,8 @@
 #include "Protocols/DHD/DHDECPToolboxImport.h"
 
 #include "Classes/Format.h"
+#include "Classes/ReadFile.h"
+#include "Classes/TextEncoding.h"
 #include "Protocols/DHD/DHDECPTypes.h"
 
 #include <unordered_map>
@@ -141,7 +143,7 @@ TDHDECPToolboxImportResult ImportDHDECPToolboxExport(const TIniFile& iExport, TD
 TDHDECPToolboxImportResult ImportDHDECPToolboxFile(const std::string& iFileName, TDHDECPToolboxImportTarget iTarget,
                                                    const TDHDECPToolboxCoreChooser& iChooseCore)
 {
-  TIniFile file(iFileName);
-  file.Load();
+  TIniFile file;
+  file.SetText(DecodeFileText(ReadWholeFile(iFileName, DHDECPMaxToolboxExportSize)));
   return ImportDHDECPToolboxExport(file, iTarget, iChooseCore);
 }

@@ -38,7 +38,11 @@ struct TDHDECPToolboxImportResult {
 // those of one core of the export; descriptions and request marks of AudioIDs still present stay.
 TDHDECPToolboxImportResult ImportDHDECPToolboxExport(const TIniFile& iExport, TDHDECPToolboxImportTarget iTarget,
                                                      const TDHDECPToolboxCoreChooser& iChooseCore);
-// As above from a file; a file that cannot be read fails with the INI reader's error and
-// changes nothing.
+// Larger than any export: a project of 16 cores, each with all 4095 logics, 250 channels on each
+// of 4 mixers, 120 potentiometers and 8192 AudioIDs, at 128 bytes a line, holds about 28 MB.
+constexpr size_t DHDECPMaxToolboxExportSize = size_t{64} << 20;
+
+// As above from a file; a file that cannot be read, that is no regular file or that is larger
+// than DHDECPMaxToolboxExportSize fails with the reader's error and changes nothing.
 TDHDECPToolboxImportResult ImportDHDECPToolboxFile(const std::string& iFileName, TDHDECPToolboxImportTarget iTarget,
                                                    const TDHDECPToolboxCoreChooser& iChooseCore);

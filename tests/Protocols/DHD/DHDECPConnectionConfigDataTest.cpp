@@ -105,7 +105,7 @@ TEST(DHDECPConnectionConfigData, ReadsMissingAndUnfitKeysWithTheirDefaults)
 
   EXPECT_EQ(config->LevelNotification, TDHDECPLevelNotification::lnChannel);  // a caption is no key
   EXPECT_FALSE(config->CrosspointNotification);
-  EXPECT_EQ(config->KeepaliveLogic, 0);  // no such logic
+  EXPECT_EQ(config->KeepaliveLogic, 4096);  // the number as stored
   EXPECT_EQ(config->LogicConfig[0].Name, "A");
   EXPECT_EQ(config->LogicConfig[1].Name, "Kept");
   EXPECT_TRUE(config->LogicConfig[1].Request);
@@ -115,7 +115,7 @@ TEST(DHDECPConnectionConfigData, ReadsMissingAndUnfitKeysWithTheirDefaults)
 
   config->SetConfig(Json(R"({"KeepaliveLogic": -1, "Routing": [{}, {"AudioID": "xyz", "RightChannel": "zz"},
       {"AudioID": "123456789"}, {"AudioID": "8001", "Request": true}]})"));
-  EXPECT_EQ(config->KeepaliveLogic, 0);
+  EXPECT_EQ(config->KeepaliveLogic, -1);
   ASSERT_EQ(config->RoutingConfig.size(), 4u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(config->RoutingConfig[i].AudioID, 0u) << i;

@@ -151,7 +151,14 @@ TEST_F(DHDECPConnectionTest, TheKeepaliveTimerEndsWithTheLink)
   EXPECT_EQ(KeepaliveTimers(), 0u);
 }
 
-TEST_F(DHDECPConnectionTest, ReadsPacketsSplitAcrossWritesAndDropsWhatItDoesNotKnow)
+TEST_F(DHDECPConnectionTest, AKeepaliveLogicOutsideTheTableIsRequestedAsConfigured)
+{
+  Config->KeepaliveLogic = 5000;
+  Start();
+  EXPECT_EQ(Read(2), Hex({"01 00 11 03 00 00 02", "02 00 11 0E 00 00 13 88"}));
+}
+
+TEST_F(DHDECPConnectionTest, ReadsPacketsSplitAcrossWritesAndDropsWhatIsNoReport)
 {
   Config->DebugLog = true;
   Start();
@@ -164,15 +171,17 @@ TEST_F(DHDECPConnectionTest, ReadsPacketsSplitAcrossWritesAndDropsWhatItDoesNotK
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Console.Send(bytes.substr(7));
   Console.SendPacket(0x11990000, std::vector<uint8_t>{1, 2, 3});           // unknown block
-  Console.SendLevelReport(16, 251, 0);                                      // no such channel
+  Console.SendFaderStartReport(16, 4, true);                                // a channel's start
+  Console.SendLevelReport(16, 251, 0);                                      // outside the table
   Console.SendCrosspointReport(0x00008099, 0x00000101);                     // output not configured
   Console.SendFaderStartReport(0, 4, true);
 
-  EXPECT_EQ(States(2), (Strings{"channel/3/level=-10", "mixer/1/fader/5/start=true"}));
+  EXPECT_EQ(States(4), (Strings{"channel/3/level=-10", "channel/251/level=0", "routing/00008099=00000101",
+                                "mixer/1/fader/5/start=true"}));
   size_t dropped = 0;
   for (const TLogMessage& log : Bed.Recorder.Logs())
     dropped += log.Level == TLogLevel::llDebug && log.Text.starts_with("Packet dropped");
-  EXPECT_EQ(dropped, 3u);
+  EXPECT_EQ(dropped, 2u);
 }
 
 TEST_F(DHDECPConnectionTest, CarriesOutSetRequestsAndPublishesReports)

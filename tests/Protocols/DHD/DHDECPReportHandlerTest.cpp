@@ -37,7 +37,7 @@ struct ReportBed {
 
 }  // namespace
 
-TEST(DHDECPReportHandler, PublishesEveryReportOfAnElementThatExists)
+TEST(DHDECPReportHandler, PublishesEveryReportAsItsBytesNameIt)
 {
   const struct {
     const char* packet;
@@ -46,26 +46,27 @@ TEST(DHDECPReportHandler, PublishesEveryReportOfAnElementThatExists)
       {"03 00 11 0E 00 00 00 0C 01", {"logic/12=true"}},
       {"03 00 11 0E 00 00 0F FF 02", {"logic/4095=false"}},
       {"03 00 11 02 00 00 00 04 01", {"mixer/1/fader/5/start=true"}},
-      {"03 00 11 02 00 00 10 04 01", {}},  // the console's channel starts are not used
       {"04 00 11 03 00 00 10 03 FC 18", {"channel/3/level=-10"}},
       {"04 00 11 03 00 00 01 00 00 64", {"mixer/2/fader/1/level=1"}},
       {"04 00 11 03 00 00 03 2F 80 00", {"mixer/4/fader/48/level=-327.68"}},
       {"08 00 01 F5 00 00 00 00 80 20 00 00 02 01", {"routing/00008020=00000201"}},
       // Further bits in the ID and the signal-type bits of the AudioIDs do not count.
       {"08 00 FF FF 00 00 00 40 80 20 00 40 02 01", {"routing/00008020=00000201"}},
-      // Elements that do not exist, unknown IDs and lengths.
-      {"03 00 11 0E 00 00 00 00 01", {}},
-      {"03 00 11 0E 00 00 10 00 01", {}},
-      {"04 00 11 03 00 00 10 00 00 00", {}},
-      {"04 00 11 03 00 00 10 FB 00 00", {}},
-      {"04 00 11 03 00 00 04 00 00 00", {}},
-      {"04 00 11 03 00 00 00 30 00 00", {}},
-      {"03 00 11 02 00 00 05 00 01", {}},
+      // Elements outside the parameter table, and an output that is not configured.
+      {"03 00 11 0E 00 00 00 00 01", {"logic/0=true"}},
+      {"03 00 11 0E 00 00 10 00 01", {"logic/4096=true"}},
+      {"04 00 11 03 00 00 10 00 00 00", {"channel/0/level=0"}},
+      {"04 00 11 03 00 00 10 FB 00 00", {"channel/251/level=0"}},
+      {"04 00 11 03 00 00 04 00 00 00", {"mixer/5/fader/1/level=0"}},
+      {"04 00 11 03 00 00 00 30 00 00", {"mixer/1/fader/49/level=0"}},
+      {"03 00 11 02 00 00 05 00 01", {"mixer/6/fader/1/start=true"}},
+      {"08 00 01 F5 00 00 00 00 80 30 00 00 02 01", {"routing/00008030=00000201"}},
+      // Not reports: the console's channel starts, unknown IDs and lengths.
+      {"03 00 11 02 00 00 10 04 01", {}},
       {"02 00 11 0E 00 00 00 0C", {}},
       {"03 00 31 0E 00 00 00 0C 01", {}},
       {"FF 00 11 03 00 00 10 03 FC 18", {}},
       {"00 00 00 00 00 00", {}},
-      {"08 00 01 F5 00 00 00 00 80 30 00 00 02 01", {}},  // an output that is not configured
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.packet);

@@ -32,6 +32,10 @@ TEST(DHDECPReports, DecodesLogicReports)
       {"03 00 11 0E 00 00 00 0C 02", 12, false},  // only 1 means on
       {"03 00 11 0E 00 00 0F FF FF", 4095, false},
       {"03 00 11 0E 00 00 00 01 01", 1, true},
+      // Numbers outside the logic range are reported as they are.
+      {"03 00 11 0E 00 00 00 00 01", 0, true},
+      {"03 00 11 0E 00 00 10 00 01", 4096, true},
+      {"03 00 11 0E 00 00 FF FF 01", 65535, true},
   };
   for (const auto& c : cases) {
     const auto report = std::get<TDHDECPLogicReport>(Decode(c.bytes));
@@ -42,29 +46,55 @@ TEST(DHDECPReports, DecodesLogicReports)
 
 TEST(DHDECPReports, DecodesFaderStartReportsOfMixerFadersOnly)
 {
-  const auto report = std::get<TDHDECPFaderStartReport>(Decode("03 00 11 02 00 00 00 04 01"));
-  EXPECT_EQ(report.Address.MixerNumber(), 1);
-  EXPECT_EQ(report.Address.FaderNumber(), 5);
-  EXPECT_TRUE(report.State);
-  const auto last = std::get<TDHDECPFaderStartReport>(Decode("03 00 11 02 00 00 03 2F 00"));
-  EXPECT_EQ(last.Address.MixerNumber(), 4);
-  EXPECT_EQ(last.Address.FaderNumber(), 48);
-  EXPECT_FALSE(last.State);
+  const struct {
+    const char* bytes;
+    int mixer;
+    int fader;
+    bool state;
+  } cases[] = {
+      {"03 00 11 02 00 00 00 04 01", 1, 5, true},
+      {"03 00 11 02 00 00 03 2F 00", 4, 48, false},
+      // Faders outside the table are reported as the bytes name them.
+      {"03 00 11 02 00 00 04 00 01", 5, 1, true},
+      {"03 00 11 02 00 00 00 30 01", 1, 49, true},
+      {"03 00 11 02 00 00 FF FF 01", 256, 256, true},
+  };
+  for (const auto& c : cases) {
+    const auto report = std::get<TDHDECPFaderStartReport>(Decode(c.bytes));
+    EXPECT_EQ(report.Element.MixerNumber(), c.mixer) << c.bytes;
+    EXPECT_EQ(report.Element.FaderNumber(), c.fader) << c.bytes;
+    EXPECT_EQ(report.State, c.state) << c.bytes;
+  }
   EXPECT_TRUE(NotUnderstood("03 00 11 02 00 00 10 04 01"));  // channel start reports are dropped
 }
 
 TEST(DHDECPReports, DecodesLevelReports)
 {
-  const auto channel = std::get<TDHDECPLevelReport>(Decode("04 00 11 03 00 00 10 03 FC 18"));
-  EXPECT_TRUE(channel.Address.IsChannel());
-  EXPECT_EQ(channel.Address.ChannelNumber(), 3);
-  EXPECT_EQ(channel.Level, -10.0);
-  const auto fader = std::get<TDHDECPLevelReport>(Decode("04 00 11 03 00 00 01 00 00 64"));
-  EXPECT_EQ(fader.Address.MixerNumber(), 2);
-  EXPECT_EQ(fader.Address.FaderNumber(), 1);
-  EXPECT_EQ(fader.Level, 1.0);
-  EXPECT_EQ(std::get<TDHDECPLevelReport>(Decode("04 00 11 03 00 00 10 FA 80 00")).Level, -327.68);
-  EXPECT_EQ(std::get<TDHDECPLevelReport>(Decode("04 00 11 03 00 00 10 FA 7F FF")).Level, 327.67);
+  const struct {
+    const char* bytes;
+    bool channel;
+    int number;  // the channel, or mixer * 100 + fader
+    double level;
+  } cases[] = {
+      {"04 00 11 03 00 00 10 03 FC 18", true, 3, -10.0},
+      {"04 00 11 03 00 00 01 00 00 64", false, 201, 1.0},
+      {"04 00 11 03 00 00 10 FA 80 00", true, 250, -327.68},
+      {"04 00 11 03 00 00 10 FA 7F FF", true, 250, 327.67},
+      // Elements outside the table are reported as the bytes name them.
+      {"04 00 11 03 00 00 10 00 00 00", true, 0, 0.0},
+      {"04 00 11 03 00 00 10 FF 00 00", true, 255, 0.0},
+      {"04 00 11 03 00 00 04 00 00 00", false, 501, 0.0},
+      {"04 00 11 03 00 00 FF FF 00 00", false, 25856, 0.0},
+  };
+  for (const auto& c : cases) {
+    const auto report = std::get<TDHDECPLevelReport>(Decode(c.bytes));
+    const auto& element = report.Element;
+    EXPECT_EQ(element.IsChannel(), c.channel) << c.bytes;
+    EXPECT_EQ(element.IsChannel() ? element.ChannelNumber() : element.MixerNumber() * 100 + element.FaderNumber(),
+              c.number)
+        << c.bytes;
+    EXPECT_EQ(report.Level, c.level) << c.bytes;
+  }
 }
 
 TEST(DHDECPReports, DecodesCrosspointReportsWithBaseAudioIDs)
@@ -105,16 +135,6 @@ TEST(DHDECPReports, DropsWhatItDoesNotUnderstand)
       "04 00 31 03 00 00 10 03 FC 18",
       "03 00 11 16 00 00 10 03 01",  // PFL is never reported
       "04 00 11 10 00 00 00 01 00 00",  // nor a potentiometer
-      // Elements that do not exist.
-      "03 00 11 0E 00 00 00 00 01",
-      "03 00 11 0E 00 00 10 00 01",
-      "03 00 11 0E 00 00 FF FF 01",
-      "03 00 11 02 00 00 04 00 01",
-      "03 00 11 02 00 00 00 30 01",
-      "04 00 11 03 00 00 10 00 00 00",
-      "04 00 11 03 00 00 10 FB 00 00",
-      "04 00 11 03 00 00 04 00 00 00",
-      "04 00 11 03 00 00 FF FF 00 00",
   };
   for (const char* bytes : cases)
     EXPECT_TRUE(NotUnderstood(bytes)) << bytes;

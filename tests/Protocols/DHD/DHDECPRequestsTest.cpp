@@ -29,6 +29,10 @@ TEST(DHDECPRequests, BuildsThePacketOfEveryRequest)
   } cases[] = {
       {"logic request", DHDECPLogicRequestPacket(5), "02 00 11 0E 00 00 00 05"},
       {"logic request 4095", DHDECPLogicRequestPacket(4095), "02 00 11 0E 00 00 0F FF"},
+      {"keep-alive 7", DHDECPKeepaliveRequestPacket(7), "02 00 11 0E 00 00 00 07"},
+      {"keep-alive 4096", DHDECPKeepaliveRequestPacket(4096), "02 00 11 0E 00 00 10 00"},
+      {"keep-alive 70000", DHDECPKeepaliveRequestPacket(70000), "02 00 11 0E 00 00 11 70"},
+      {"keep-alive -1", DHDECPKeepaliveRequestPacket(-1), "02 00 11 0E 00 00 FF FF"},
       {"logic set on", DHDECPLogicSetPacket(300, true), "03 00 11 0E 00 00 01 2C 01"},
       {"logic set off", DHDECPLogicSetPacket(1, false), "03 00 11 0E 00 00 00 01 00"},
       {"fader start channel", DHDECPFaderStartSetPacket(Channel(250), true), "03 00 11 02 00 00 10 FA 01"},

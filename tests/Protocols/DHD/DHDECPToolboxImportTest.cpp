@@ -1,10 +1,12 @@
 #include "Protocols/DHD/DHDECPToolboxImport.h"
 
 #include "FailureOf.h"
+#include "Fifo.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -179,8 +181,30 @@ TEST(DHDECPToolboxImport, ReadsAFileAndFailsWithoutChangesOnOneItCannotRead)
   EXPECT_EQ(ImportDHDECPToolboxFile(fileName, copies->Target(), NeverAsked).Count, 1);
   EXPECT_EQ(copies->Logics[0].Name, "From file");
 
-  auto untouched = OperatorsCopies();
-  EXPECT_NE(FailureOf([&] { ImportDHDECPToolboxFile(folder.Path().string(), untouched->Target(), NeverAsked); }),
-            "");
-  EXPECT_EQ(untouched->Logics[0].Name, "Old logic 1");
+  // A folder, a FIFO, a missing file and a file larger than any export are refused unread.
+  const auto fifo = folder.Path() / "fifo.dpx";
+  MakeFifo(fifo);
+  const auto huge = folder.Path() / "huge.dpx";
+  std::filesystem::copy_file(fileName, huge);
+  std::filesystem::resize_file(huge, DHDECPMaxToolboxExportSize + 1);  // sparse: no disk space taken
+  const struct {
+    std::filesystem::path path;
+    const char* reason;
+  } cases[] = {
+      {folder.Path(), "Not a regular file"},
+      {fifo, "Not a regular file"},
+      {folder.Path() / "missing.dpx", "No such file or directory"},
+      {huge, "File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    auto untouched = OperatorsCopies();
+    std::string failure;
+    ASSERT_TRUE(EndsWithoutAWriter(fifo, [&] {
+      failure = FailureOf([&] { ImportDHDECPToolboxFile(c.path.string(), untouched->Target(), NeverAsked); });
+    }));
+    EXPECT_NE(failure.find("\"" + c.path.string() + "\""), std::string::npos) << failure;
+    EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
+    EXPECT_EQ(untouched->Logics[0].Name, "Old logic 1");
+  }
 }

@@ -367,7 +367,8 @@ void TDHDECPConnectionConfigForm::btnToolboxImportClick()
   try {
     result = ImportDHDECPToolboxFile(odToolboxImport->selectedFiles().first().toStdString(),
                                      {fLogicConfig, fChannelConfig, fPotiConfig, fRoutingConfig}, chooseCore);
-  } catch (const std::runtime_error& e) {
+  } catch (const std::exception& e) {
+    // Every failure, an allocation that failed included, ends in the error box, not in the event loop.
     QMessageBox::critical(this, QApplication::applicationDisplayName(), QString::fromStdString(e.what()));
     return;
   }

@@ -3,6 +3,7 @@
 #include "Classes/Engine.h"
 #include "GUI/BuiltinForms.h"
 #include "GUI/Control.h"
+#include "Protocols/DHD/DHDECPToolboxImport.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <QTreeView>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -304,6 +306,24 @@ TEST_F(DHDECPConnectionConfigFormTest, RightChannelEditorEndsOnEnterOrEscapeAndT
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->result(), QDialog::Rejected);
   EXPECT_EQ(fConfig->RoutingConfig[1].RightChannel, OtherMonoInput) << "a cancelled dialog saves nothing";
+}
+
+TEST_F(DHDECPConnectionConfigFormTest, AToolboxFileThatCannotBeImportedShowsTheErrorAndChangesNothing)
+{
+  const std::string fileName = (fFolder.Path() / "huge.dpx").string();
+  std::ofstream(fileName) << "[Logic.Core1]\n0x0001=Core 1\n";
+  std::filesystem::resize_file(fileName, DHDECPMaxToolboxExportSize + 1);  // sparse: no disk space taken
+  auto form = Open();
+  auto chooseFile = [&](QDialog& ioDialog) {
+    Control<QLineEdit>(ioDialog, "fileNameEdit").setText(QString::fromStdString(fileName));
+    ioDialog.accept();
+  };
+  EXPECT_EQ(AnsweringDialogs({chooseFile, ExpectMessage(QString::fromStdString("Cannot read file \"" + fileName +
+                                                                                   "\". File too large"))},
+                             [&] { Control<QPushButton>(*form, "btnToolboxImport").click(); }),
+            0u);
+  EXPECT_EQ(Text(*form, "vstLogics", 4, 1), "Mic On");
+  EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(DHDECPConnectionConfigFormTest, ToolboxImportAsksForFileAndCoreAndFillsTheGrids)
