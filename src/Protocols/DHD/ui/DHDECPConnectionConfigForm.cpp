@@ -2,10 +2,10 @@
 
 #include "Classes/Format.h"
 #include "Classes/Tools.h"
+#include "GUI/ElementGridModel.h"
 #include "GUI/SelectSingleItemForm.h"
 #include "GUI/WindowTools.h"
 #include "Protocols/DHD/DHDECPToolboxImport.h"
-#include "Protocols/DHD/ui/ElementGridModel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "Protocols/DHD/ui/ElementGridModel.h"
+#include "GUI/ElementGridModel.h"
 
 TElementGridModel::TElementGridModel(QStringList iHeaders, int iRowCount, QObject* iParent)
     : QAbstractTableModel(iParent), fHeaders(std::move(iHeaders)), fRowCount(iRowCount)
