@@ -48,16 +48,6 @@ struct BaseWheatNetConnectionTest : testing::Test {
     Connection->Start();
     Device.Accept();
   }
-
-  // The states published so far as "path=value", once there are at least iCount.
-  Strings States(size_t iCount)
-  {
-    EXPECT_TRUE(Bed.Recorder.WaitForStates(iCount));
-    Strings states;
-    for (const TParameterStateChangeMessage& message : Bed.Recorder.States())
-      states.push_back(message.Parameter + "=" + message.State.CurrentValue.ToCaption());
-    return states;
-  }
 };
 
 size_t KeepaliveTimers()
@@ -143,15 +133,15 @@ TEST_F(BaseWheatNetConnectionTest, PublishesTheModelOncePerLinkAndTheVersionsWit
               "<SYS|VERSION:bad/\r\n"
               "<SYS|VERSION,AUTO:5>\r\n"
               "<SYS?MODEL:Z>\n");
-  EXPECT_EQ(States(6), (Strings{"system/model=X", "system/version=1", "system/version=2", "system/autoversion=3",
-                                "system/version=4", "system/autoversion=5"}));
+  EXPECT_EQ(Bed.StateTexts(6), (Strings{"system/model=X", "system/version=1", "system/version=2",
+                                        "system/autoversion=3", "system/version=4", "system/autoversion=5"}));
 
   // A new link publishes the model again.
   Device.Drop();
   Device.Accept();
   Device.ReadLine();
   Device.Send("<SYS|MODEL:Y>\r\n");
-  EXPECT_EQ(States(7).back(), "system/model=Y");
+  EXPECT_EQ(Bed.StateTexts(7).back(), "system/model=Y");
   EXPECT_EQ(Bed.Recorder.States().size(), 7u);
   for (const TLogMessage& log : Bed.Recorder.Logs())
     EXPECT_NE(log.Level, TLogLevel::llDebug) << log.Text;

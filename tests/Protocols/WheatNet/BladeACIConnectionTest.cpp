@@ -47,16 +47,6 @@ struct BladeACIConnectionTest : testing::Test {
       lines.erase(keepalive);
     return lines;
   }
-
-  // The states published so far as "path=value", once there are at least iCount.
-  Strings States(size_t iCount)
-  {
-    EXPECT_TRUE(Bed.Recorder.WaitForStates(iCount));
-    Strings states;
-    for (const TParameterStateChangeMessage& message : Bed.Recorder.States())
-      states.push_back(message.Parameter + "=" + message.State.CurrentValue.ToCaption());
-    return states;
-  }
 };
 
 }  // namespace
@@ -76,13 +66,13 @@ TEST_F(BladeACIConnectionTest, SubscribesToTheOutputsOnEveryLinkAndPublishesTheS
   const Strings subscriptions = {"<SLIOSUB:7|LVL:1>", "<SLIOSUB:192|LVL:1>", "<LIOSUB:0.2|LVL:1>", "<SALVOSUB:*>"};
   EXPECT_EQ(ReadLinkUp(4), subscriptions);
   // The reply to "<SYS?>", then the one to the keep-alive query.
-  EXPECT_EQ(States(6), (Strings{"system/model=BLADE-3", "system/version=3.7.2", "system/autoversion=1.1",
-                                "system/temperature=41.5", "system/bladeid=14", "system/temperature=41.5"}));
+  EXPECT_EQ(Bed.StateTexts(6), (Strings{"system/model=BLADE-3", "system/version=3.7.2", "system/autoversion=1.1",
+                                        "system/temperature=41.5", "system/bladeid=14", "system/temperature=41.5"}));
 
   Blade.Device().Drop();
   Blade.Properties = {{"MODEL", "BLADE-4"}};
   EXPECT_EQ(ReadLinkUp(4), subscriptions);
-  EXPECT_EQ(States(7).back(), "system/model=BLADE-4");
+  EXPECT_EQ(Bed.StateTexts(7).back(), "system/model=BLADE-4");
 }
 
 TEST_F(BladeACIConnectionTest, PublishesEventsAndSendsTheLinesOfSetRequests)
@@ -96,7 +86,7 @@ TEST_F(BladeACIConnectionTest, PublishesEventsAndSendsTheLinesOfSetRequests)
 
   Blade.Send("<SLIOEVENT:7|LVL:1>");
   Blade.Send("<SLIOEVENT:9|LVL:1>");  // not configured, yet one the Blade has
-  EXPECT_EQ(States(2), (Strings{"slio/7=true", "slio/9=true"}));
+  EXPECT_EQ(Bed.StateTexts(2), (Strings{"slio/7=true", "slio/9=true"}));
 
   // A set request for an output sends nothing: the next line is the next request's.
   Bed.RequestSet("blade-1", "slio/7", false);
@@ -104,7 +94,7 @@ TEST_F(BladeACIConnectionTest, PublishesEventsAndSendsTheLinesOfSetRequests)
   EXPECT_EQ(Blade.ReadLine(), "<SLIO:6|LVL:1>");
   Bed.RequestSet("blade-1", "salvo/3", TParameterValue::NewTrigger());
   EXPECT_EQ(Blade.ReadLine(), "<SALVO:3|FIRE:1>");
-  EXPECT_EQ(States(4), (Strings{"slio/7=true", "slio/9=true", "slio/6=true", "salvo/3=(Trigger)"}));
+  EXPECT_EQ(Bed.StateTexts(4), (Strings{"slio/7=true", "slio/9=true", "slio/6=true", "salvo/3=(Trigger)"}));
 }
 
 TEST_F(BladeACIConnectionTest, ASetRequestWhileTheLinkIsDownIsLoggedAsAWarning)

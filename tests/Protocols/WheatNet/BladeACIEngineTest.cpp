@@ -1,33 +1,14 @@
 #include "Classes/Engine.h"
 #include "Classes/ParameterCache.h"
 #include "Fixtures/FakeBlade.h"
+#include "ParameterCacheWait.h"
 #include "Protocols/BuiltinConnectionTypes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
-
-namespace {
-
-// The cache is fed on its own thread: waits until the parameter holds the value.
-bool WaitForCaption(const TParameterCache& iCache, const std::string& iParameter, const std::string& iCaption)
-{
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    TParameterState state;
-    if (iCache.TryGetParameterState("blade-1", iParameter, state) && state.GetCurrentValueCaption() == iCaption)
-      return true;
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-}  // namespace
 
 TEST(BladeACIEngine, AConfiguredBladeRunsAgainstTheDeviceAndFillsTheCache)
 {
@@ -52,9 +33,9 @@ TEST(BladeACIEngine, AConfiguredBladeRunsAgainstTheDeviceAndFillsTheCache)
   blade.ReadLines(3);  // the keep-alive query and the subscriptions
   EXPECT_EQ(blade.Commands(), (std::vector<std::string>{"<SLIOSUB:7|LVL:1>", "<SALVOSUB:*>"}));
   blade.Send("<SLIOEVENT:7|LVL:1>");
-  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "slio/7", "true"));
-  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "system/model", "BLADE-3"));
-  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "system/temperature", "41.5"));
+  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "blade-1", "slio/7", "true"));
+  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "blade-1", "system/model", "BLADE-3"));
+  EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "blade-1", "system/temperature", "41.5"));
 
   engine.Finalize();
 }
