@@ -2,6 +2,7 @@
 
 #include "GUI/ElementGridModel.h"
 
+#include <QAbstractItemDelegate>
 #include <QTreeView>
 
 QTreeView* NewElementGrid(const char* iName, TElementGridModel* iModel, QWidget* iParent)
@@ -17,4 +18,15 @@ QTreeView* NewElementGrid(const char* iName, TElementGridModel* iModel, QWidget*
   grid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                         QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   return grid;
+}
+
+void EndElementGridEdit(QTreeView& ioGrid)
+{
+  const QModelIndex current = ioGrid.currentIndex();
+  QWidget* editor = current.isValid() ? ioGrid.indexWidget(current) : nullptr;
+  if (!editor)
+    return;
+  QAbstractItemDelegate* delegate = ioGrid.itemDelegateForIndex(current);
+  emit delegate->commitData(editor);
+  emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
