@@ -8,6 +8,7 @@
 #include "Protocols/DHD/DHDECPConnection.h"
 #include "Protocols/EmberPlus/EmberPlusConsumerConnection.h"
 #include "Protocols/HID/IOWarriorConnection.h"
+#include "Protocols/WheatNet/BladeACIConnection.h"
 #include "Protocols/XMLOutput/XMLOutputConnection.h"
 
 void RegisterBuiltinConnectionTypes()
@@ -30,6 +31,8 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TIOWarriorConnection, TIOWarriorConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TBladeACIConnection, TBladeACIConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TBarionetConnection, TBarionetConnectionConfigData>());
   });

@@ -211,6 +211,16 @@ struct TConnectionTestBed {
   TSimpleMQThreadReceiver Publisher{Bus};
 
   TConnectionContext Context() { return {&Bus, &Cache}; }
+  // The parameter states published so far as "path=value", once there are at least iCount (or
+  // the wait timed out).
+  std::vector<std::string> StateTexts(size_t iCount)
+  {
+    Recorder.WaitForStates(iCount);
+    std::vector<std::string> states;
+    for (const TParameterStateChangeMessage& message : Recorder.States())
+      states.push_back(message.Parameter + "=" + message.State.CurrentValue.ToCaption());
+    return states;
+  }
   void RequestSet(const std::string& iConnection, const std::string& iParameter, TParameterValue iValue)
   {
     Publisher.PublishData(TSetParameterValueMessage(iConnection, iParameter, std::move(iValue), ""));

@@ -2,10 +2,11 @@
 
 #include "Classes/Format.h"
 #include "Classes/Tools.h"
+#include "GUI/ElementGrid.h"
+#include "GUI/ElementGridModel.h"
 #include "GUI/SelectSingleItemForm.h"
 #include "GUI/WindowTools.h"
 #include "Protocols/DHD/DHDECPToolboxImport.h"
-#include "Protocols/DHD/ui/ElementGridModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -177,21 +178,6 @@ void TDHDECPConnectionConfigForm::CreateModels()
   fRoutingModel->SetChecked = [entry](int iRow, bool iChecked) { entry(iRow).Request = iChecked; };
 }
 
-QTreeView* TDHDECPConnectionConfigForm::CreateGrid(const char* iName, TElementGridModel* iModel, QWidget* iParent)
-{
-  auto* grid = new QTreeView(iParent);
-  grid->setObjectName(QString::fromLatin1(iName));
-  grid->setModel(iModel);
-  grid->setRootIsDecorated(false);
-  grid->setUniformRowHeights(true);
-  grid->setAllColumnsShowFocus(false);
-  grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-  return grid;
-}
-
 QWidget* TDHDECPConnectionConfigForm::CreateElementsPage()
 {
   auto* tsElements = new QWidget(pcMain);
@@ -201,7 +187,7 @@ QWidget* TDHDECPConnectionConfigForm::CreateElementsPage()
 
   auto* tsLogics = new QWidget(pcElements);
   tsLogics->setObjectName(QStringLiteral("tsLogics"));
-  vstLogics = CreateGrid("vstLogics", fLogicsModel, tsLogics);
+  vstLogics = NewElementGrid("vstLogics", fLogicsModel, tsLogics);
   auto* logicsLayout = new QVBoxLayout(tsLogics);
   logicsLayout->addWidget(NewLabel("Label3", QStringLiteral("Check a logic to request its state at startup."), tsLogics));
   logicsLayout->addWidget(vstLogics, 1);
@@ -209,7 +195,7 @@ QWidget* TDHDECPConnectionConfigForm::CreateElementsPage()
 
   auto* tsChannels = new QWidget(pcElements);
   tsChannels->setObjectName(QStringLiteral("tsChannels"));
-  vstChannels = CreateGrid("vstChannels", fChannelsModel, tsChannels);
+  vstChannels = NewElementGrid("vstChannels", fChannelsModel, tsChannels);
   (new QVBoxLayout(tsChannels))->addWidget(vstChannels);
   pcElements->addTab(tsChannels, QStringLiteral("Channels"));
 
@@ -220,7 +206,7 @@ QWidget* TDHDECPConnectionConfigForm::CreateElementsPage()
   for (int mixer = 1; mixer <= DHDECPMixerCount; ++mixer)
     tcMixer->addTab(ToQt(Format("Mixer %d", mixer)));
   tcMixer->setCurrentIndex(0);
-  vstFaders = CreateGrid("vstFaders", fFadersModel, tsFaders);
+  vstFaders = NewElementGrid("vstFaders", fFadersModel, tsFaders);
   connect(tcMixer, &QTabBar::currentChanged, this, [this] { fFadersModel->Repaint(); });
   auto* fadersLayout = new QVBoxLayout(tsFaders);
   fadersLayout->setSpacing(0);
@@ -230,7 +216,7 @@ QWidget* TDHDECPConnectionConfigForm::CreateElementsPage()
 
   auto* tsPotentiometers = new QWidget(pcElements);
   tsPotentiometers->setObjectName(QStringLiteral("tsPotentiometers"));
-  vstPotentiometers = CreateGrid("vstPotentiometers", fPotentiometersModel, tsPotentiometers);
+  vstPotentiometers = NewElementGrid("vstPotentiometers", fPotentiometersModel, tsPotentiometers);
   (new QVBoxLayout(tsPotentiometers))->addWidget(vstPotentiometers);
   pcElements->addTab(tsPotentiometers, QStringLiteral("Potentiometers"));
 
@@ -261,7 +247,7 @@ QWidget* TDHDECPConnectionConfigForm::CreateRoutingPage()
   tcRouting->setObjectName(QStringLiteral("tcRouting"));
   tcRouting->addTab(QStringLiteral("Outputs"));
   tcRouting->addTab(QStringLiteral("Inputs"));
-  vstRouting = CreateGrid("vstRouting", fRoutingModel, tsRouting);
+  vstRouting = NewElementGrid("vstRouting", fRoutingModel, tsRouting);
   vstRouting->setItemDelegateForColumn(rcRightChannel, new TRightChannelEditLink(*this));
   // Narrow number columns, so that the texts and the right channel fit without scrolling.
   const int widths[] = {70, 60, 100, 100, 120, 40};

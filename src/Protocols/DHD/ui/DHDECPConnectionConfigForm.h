@@ -34,8 +34,6 @@ private:
 
   QWidget* CreateElementsPage();
   QWidget* CreateRoutingPage();
-  // A grid whose focused cell goes into edit mode as soon as the focus reaches it.
-  QTreeView* CreateGrid(const char* iName, TElementGridModel* iModel, QWidget* iParent);
   void CreateModels();
 
   void UpdateRoutingTree();

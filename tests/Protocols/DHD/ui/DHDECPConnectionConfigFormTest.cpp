@@ -3,6 +3,7 @@
 #include "Classes/Engine.h"
 #include "GUI/BuiltinForms.h"
 #include "GUI/Control.h"
+#include "GUI/ShowConfigForm.h"
 #include "Protocols/DHD/DHDECPToolboxImport.h"
 #include "TempFolder.h"
 
@@ -101,13 +102,7 @@ protected:
                               {OtherMonoInput, "Mic R", "Right mic", 0, false}};
   }
 
-  std::unique_ptr<TBaseConnectionConfigForm> Open()
-  {
-    auto form = TBaseConnectionConfigForm::FindFormClass(fConfig->GetTypeID())(nullptr, fEngine, *fConfig, false);
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    return form;
-  }
+  std::unique_ptr<TBaseConnectionConfigForm> Open() { return ShowConfigForm(fEngine, *fConfig); }
 
   static QAbstractItemModel& Model(QWidget& iForm, const char* iGrid)
   {

@@ -1,4 +1,8 @@
-#include "Protocols/DHD/ui/ElementGridModel.h"
+#include "GUI/ElementGridModel.h"
+
+#include <QBrush>
+#include <QGuiApplication>
+#include <QPalette>
 
 TElementGridModel::TElementGridModel(QStringList iHeaders, int iRowCount, QObject* iParent)
     : QAbstractTableModel(iParent), fHeaders(std::move(iHeaders)), fRowCount(iRowCount)
@@ -24,6 +28,8 @@ QVariant TElementGridModel::data(const QModelIndex& iIndex, int iRole) const
   if (iRole == Qt::CheckStateRole && iIndex.column() == CheckColumn && GetChecked)
     if (const std::optional<bool> checked = GetChecked(iIndex.row()))
       return *checked ? Qt::Checked : Qt::Unchecked;
+  if (iRole == Qt::ForegroundRole && IsGreyed && IsGreyed(iIndex.row()))
+    return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
   return {};
 }
 

@@ -22,6 +22,8 @@ public:
   int CheckColumn = -1;
   std::function<std::optional<bool>(int iRow)> GetChecked;
   std::function<void(int iRow, bool iChecked)> SetChecked;
+  // Rows drawn in the grey of disabled text, such as entries beyond the count in use.
+  std::function<bool(int iRow)> IsGreyed;
 
   int rowCount(const QModelIndex& iParent = {}) const override;
   int columnCount(const QModelIndex& iParent = {}) const override;
