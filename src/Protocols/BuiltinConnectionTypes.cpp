@@ -8,6 +8,7 @@
 #include "Protocols/DHD/DHDECPConnection.h"
 #include "Protocols/EmberPlus/EmberPlusConsumerConnection.h"
 #include "Protocols/HID/IOWarriorConnection.h"
+#include "Protocols/Velleman/K8055Connection.h"
 #include "Protocols/WheatNet/BladeACIConnection.h"
 #include "Protocols/XMLOutput/XMLOutputConnection.h"
 
@@ -29,6 +30,8 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TEmberPlusConsumerConnection, TEmberPlusConsumerConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TK8055Connection, TK8055ConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TIOWarriorConnection, TIOWarriorConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(

@@ -83,10 +83,16 @@ bool FakeHIDDevice::WaitForWrites(size_t iCount, Duration iTimeout)
   return WaitFor(iTimeout, [this, iCount] { return fWrites.size() >= iCount; });
 }
 
+bool FakeHIDDevice::WaitForReadStarts(size_t iCount, Duration iTimeout)
+{
+  return WaitFor(iTimeout, [this, iCount] { return fReadStarts.size() >= iCount; });
+}
+
 int FakeHIDDevice::Read(std::span<uint8_t> oBuffer, int iTimeout)
 {
   std::unique_lock lock(fLock);
   fReadStarts.push_back(std::chrono::steady_clock::now());
+  fChanged.notify_all();
   const Duration wait = std::min(Duration(std::max(iTimeout, 0)), MaxReadWait);
   if (!fChanged.wait_for(lock, wait, [this] { return !fReads.empty(); }))
     return 0;

@@ -56,6 +56,8 @@ public:
   bool WaitForWrites(size_t iCount, Duration iTimeout = DefaultTimeout);
   // When each read began, in order.
   std::vector<TimePoint> ReadStarts() const;
+  // Whether at least iCount reads began within the time-out.
+  bool WaitForReadStarts(size_t iCount, Duration iTimeout = DefaultTimeout);
 
   bool IsOpen() const;
   int OpenCount() const;

@@ -1,0 +1,50 @@
+#include "Protocols/Velleman/K8055ConnectionConfigData.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "Classes/Format.h"
+#include "Protocols/Velleman/K8055Board.h"
+
+namespace {
+
+int32_t ReadInt32(const IPersistentObject& iConfig, std::string_view iName, int32_t iDefault)
+{
+  return static_cast<int32_t>(std::clamp<int64_t>(iConfig.FindInteger(iName, iDefault), INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+IPersistentObjectPtr TK8055ConnectionConfigData::GetConfig() const
+{
+  IPersistentObjectPtr config = TBaseParameterConnectionConfigData::GetConfig();
+  config->SetNumber("CardAddress", CardAddress);
+  config->SetNumber("PollInterval", PollInterval);
+  return config;
+}
+
+void TK8055ConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig)
+{
+  TBaseParameterConnectionConfigData::SetConfig(iConfig);
+  CardAddress = ReadInt32(*iConfig, "CardAddress", 0);
+  PollInterval = ReadInt32(*iConfig, "PollInterval", 50);
+}
+
+void TK8055ConnectionConfigData::DoEnumerateParameters(const TParameterCallback& iCallback) const
+{
+  TBaseParameterConnectionConfigData::DoEnumerateParameters(iCallback);
+  const TParameterFlags read{TParameterFlag::tsCanRead};
+  const TParameterFlags write{TParameterFlag::tsCanWrite};
+  const auto boolean = TParameterValueDefinition::NewBoolean();
+  const auto integer = TParameterValueDefinition::NewInteger();
+  for (int input = 1; input <= K8055::DigitalInputCount; ++input)
+    iCallback({Format("digital/in/%d", input), Format("Digital Input %d", input), "", boolean, read});
+  for (int output = 1; output <= K8055::DigitalOutputCount; ++output)
+    iCallback({Format("digital/out/%d", output), Format("Digital Out %d", output), "", boolean, write});
+  iCallback({"digital/out/all", "All Digital Out", "", boolean, write});
+  for (int input = 1; input <= K8055::AnalogChannelCount; ++input)
+    iCallback({Format("analog/in/%d", input), Format("Analog Input %d", input), "", integer, read});
+  for (int output = 1; output <= K8055::AnalogChannelCount; ++output)
+    iCallback({Format("analog/out/%d", output), Format("Analog Output %d", output), "", integer, write});
+  iCallback({"analog/out/all", "All Analog Out", "", integer, write});
+}
