@@ -5,6 +5,7 @@
 #include "Protocols/DHD/ui/DHDECPForms.h"
 #include "Protocols/EmberPlus/ui/EmberPlusForms.h"
 #include "Protocols/HID/ui/IOWarriorForms.h"
+#include "Protocols/Velleman/ui/K8055ConnectionConfigForm.h"
 #include "Protocols/WheatNet/ui/WheatNetForms.h"
 #include "Protocols/XMLOutput/ui/XMLOutputConnectionConfigForm.h"
 
@@ -19,6 +20,7 @@ void RegisterBuiltinForms()
     RegisterAirliteForms();
     RegisterEmberPlusForms();
     RegisterXMLOutputForms();
+    RegisterK8055Forms();
     RegisterIOWarriorForms();
     RegisterWheatNetForms();
     RegisterBarionetForms();

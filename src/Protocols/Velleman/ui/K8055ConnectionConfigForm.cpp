@@ -1,0 +1,77 @@
+#include "Protocols/Velleman/ui/K8055ConnectionConfigForm.h"
+
+#include "Classes/Tools.h"
+#include "Protocols/Velleman/K8055Board.h"
+#include "Protocols/Velleman/K8055ConnectionConfigData.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+#include <optional>
+
+namespace {
+
+QLineEdit* NewDigitsEdit(const char* iName, QWidget* iParent)
+{
+  auto* edit = new QLineEdit(iParent);
+  edit->setObjectName(QString::fromLatin1(iName));
+  edit->setFixedWidth(51);
+  // Nine digits at most, so that every text the edit takes is an int.
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edit));
+  return edit;
+}
+
+}  // namespace
+
+TK8055ConnectionConfigForm::TK8055ConnectionConfigForm(QWidget* iParent, TEngine& iEngine,
+                                                       TBaseConnectionConfigData& iConfigData, bool iIsNew)
+  : TBaseParameterConnectionConfigForm(iParent, iEngine, iConfigData, iIsNew)
+{
+  gbK8055 = new QGroupBox(QStringLiteral("K8055 Settings"), tsGeneral);
+  gbK8055->setObjectName(QStringLiteral("gbK8055"));
+  edCardAddress = NewDigitsEdit("edCardAddress", gbK8055);
+  edPollInterval = NewDigitsEdit("edPollInterval", gbK8055);
+  auto* fields = new QFormLayout(gbK8055);
+  fields->addRow(QStringLiteral("Card Address (0-3):"), edCardAddress);
+  fields->addRow(QStringLiteral("Poll interval (milliseconds):"), edPollInterval);
+  AddToGeneralPage(gbK8055);
+}
+
+void TK8055ConnectionConfigForm::DoLoad()
+{
+  TBaseParameterConnectionConfigForm::DoLoad();
+  const auto& config = dynamic_cast<const TK8055ConnectionConfigData&>(ConfigData());
+  edCardAddress->setText(QString::number(config.CardAddress));
+  edPollInterval->setText(QString::number(config.PollInterval));
+}
+
+void TK8055ConnectionConfigForm::DoSave()
+{
+  const int cardAddress = StrToInt(edCardAddress->text().toStdString());
+  const int pollInterval = StrToInt(edPollInterval->text().toStdString());
+  TBaseParameterConnectionConfigForm::DoSave();
+  auto& config = dynamic_cast<TK8055ConnectionConfigData&>(ConfigData());
+  config.CardAddress = cardAddress;
+  config.PollInterval = pollInterval;
+}
+
+QString TK8055ConnectionConfigForm::ValidateInput()
+{
+  if (QString error = TBaseParameterConnectionConfigForm::ValidateInput(); !error.isEmpty())
+    return error;
+  // Empty edits are left to DoSave, which names the text it cannot read.
+  const std::optional<int> cardAddress = TryStrToInt(edCardAddress->text().toStdString());
+  if (cardAddress && *cardAddress > K8055::MaxCardAddress)
+    return QStringLiteral("The card address must be between 0 and 3.");
+  const std::optional<int> pollInterval = TryStrToInt(edPollInterval->text().toStdString());
+  if (pollInterval && *pollInterval < TK8055ConnectionConfigData::MinPollInterval)
+    return QStringLiteral("The poll interval must be at least 1 millisecond.");
+  return {};
+}
+
+void RegisterK8055Forms()
+{
+  TBaseConnectionConfigForm::Register<TK8055ConnectionConfigData, TK8055ConnectionConfigForm>();
+}
