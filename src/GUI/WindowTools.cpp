@@ -7,8 +7,10 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
@@ -93,6 +95,16 @@ bool LoadTreeColumnState(const TIniFile& iIni, std::string_view iSection, QHeade
     return false;
   ApplyColumnState(state, ioHeader);
   return true;
+}
+
+QLineEdit* NewDigitsEdit(const QString& iName, int iMaxDigits, QWidget* iParent)
+{
+  auto* edit = new QLineEdit(iParent);
+  edit->setObjectName(iName);
+  edit->setFixedWidth(51);
+  edit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(iMaxDigits)), edit));
+  return edit;
 }
 
 void ShowPlainMessage(QWidget* iParent, const QString& iText)

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,17 +23,6 @@
 #include <thread>
 
 namespace {
-
-// An edit for a decimal number of at most iDigits digits.
-QLineEdit* NewNumberEdit(const QString& iName, int iDigits, QWidget* iParent)
-{
-  auto* edit = new QLineEdit(iParent);
-  edit->setObjectName(iName);
-  edit->setFixedWidth(51);
-  edit->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(iDigits)), edit));
-  return edit;
-}
 
 // One device query, shared by the dialog and the thread that runs it.
 struct TIOListQuery {
@@ -52,7 +40,7 @@ TBarionetConnectionConfigForm::TBarionetConnectionConfigForm(QWidget* iParent, T
 {
   cbUDPMode = new QCheckBox(QStringLiteral("Use UDP with local port:"), gbNetwork);
   cbUDPMode->setObjectName(QStringLiteral("cbUDPMode"));
-  edUDPPort = NewNumberEdit(QStringLiteral("edUDPPort"), 5, gbNetwork);
+  edUDPPort = NewDigitsEdit(QStringLiteral("edUDPPort"), 5, gbNetwork);
   qobject_cast<QFormLayout*>(gbNetwork->layout())->addRow(cbUDPMode, edUDPPort);
   gbNetwork->setFixedHeight(106);
 
@@ -66,7 +54,7 @@ TBarionetConnectionConfigForm::TBarionetConnectionConfigForm(QWidget* iParent, T
       {"edIOTemperature", "Temperature Sensors:"},
   };
   for (size_t i = 0; i < fIOEdits.size(); ++i) {
-    fIOEdits[i] = NewNumberEdit(QString::fromLatin1(edits[i].first), 2, gbIOPorts);  // at most 99 of a kind
+    fIOEdits[i] = NewDigitsEdit(QString::fromLatin1(edits[i].first), 2, gbIOPorts);  // at most 99 of a kind
     const int row = static_cast<int>(i % 4);
     const int column = static_cast<int>(i / 4) * 2;
     fields->addWidget(new QLabel(QString::fromLatin1(edits[i].second), gbIOPorts), row, column);

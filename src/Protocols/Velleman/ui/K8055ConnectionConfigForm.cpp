@@ -1,29 +1,15 @@
 #include "Protocols/Velleman/ui/K8055ConnectionConfigForm.h"
 
 #include "Classes/Tools.h"
+#include "GUI/WindowTools.h"
 #include "Protocols/Velleman/K8055Board.h"
 #include "Protocols/Velleman/K8055ConnectionConfigData.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 
 #include <optional>
-
-namespace {
-
-QLineEdit* NewDigitsEdit(const char* iName, QWidget* iParent)
-{
-  auto* edit = new QLineEdit(iParent);
-  edit->setObjectName(QString::fromLatin1(iName));
-  edit->setFixedWidth(51);
-  // Nine digits at most, so that every text the edit takes is an int.
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edit));
-  return edit;
-}
-
-}  // namespace
 
 TK8055ConnectionConfigForm::TK8055ConnectionConfigForm(QWidget* iParent, TEngine& iEngine,
                                                        TBaseConnectionConfigData& iConfigData, bool iIsNew)
@@ -31,8 +17,9 @@ TK8055ConnectionConfigForm::TK8055ConnectionConfigForm(QWidget* iParent, TEngine
 {
   gbK8055 = new QGroupBox(QStringLiteral("K8055 Settings"), tsGeneral);
   gbK8055->setObjectName(QStringLiteral("gbK8055"));
-  edCardAddress = NewDigitsEdit("edCardAddress", gbK8055);
-  edPollInterval = NewDigitsEdit("edPollInterval", gbK8055);
+  // Nine digits at most, so that every text the edits take is an int.
+  edCardAddress = NewDigitsEdit(QStringLiteral("edCardAddress"), 9, gbK8055);
+  edPollInterval = NewDigitsEdit(QStringLiteral("edPollInterval"), 9, gbK8055);
   auto* fields = new QFormLayout(gbK8055);
   fields->addRow(QStringLiteral("Card Address (0-3):"), edCardAddress);
   fields->addRow(QStringLiteral("Poll interval (milliseconds):"), edPollInterval);
