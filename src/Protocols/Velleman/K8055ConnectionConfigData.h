@@ -11,7 +11,7 @@ public:
   static constexpr std::string_view ClassIDAttribute = "K8055";
   static constexpr std::string_view ClassCategoryAttribute = "USB";
   static constexpr std::string_view ClassDescriptionAttribute = "Velleman K8055/VM110";
-  // A shorter interval, or one of 0 or less from a file, polls at this one.
+  // An interval below this one (0 or less, which would poll without pause) polls at this one.
   static constexpr int32_t MinPollInterval = 1;
 
   TK8055ConnectionConfigData() : TBaseParameterConnectionConfigData(GetClassConfig<TK8055ConnectionConfigData>()) {}

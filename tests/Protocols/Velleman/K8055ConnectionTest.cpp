@@ -21,7 +21,6 @@ std::unique_ptr<TK8055ConnectionConfigData> K8055Config(const std::string& iID, 
   auto config = std::make_unique<TK8055ConnectionConfigData>();
   config->ID = iID;
   config->CardAddress = iCardAddress;
-  config->PollInterval = 2;
   return config;
 }
 
@@ -38,9 +37,10 @@ struct TK8055Bed {
       connection->Stop();
   }
 
-  TK8055Connection& Start(const std::string& iID, int32_t iCardAddress)
+  TK8055Connection& Start(const std::string& iID, int32_t iCardAddress, int32_t iPollInterval = 2)
   {
     Configs.push_back(K8055Config(iID, iCardAddress));
+    Configs.back()->PollInterval = iPollInterval;
     auto& connection = Connections.emplace_back(std::make_unique<TK8055Connection>(Bed.Context(), *Configs.back()));
     connection->Start();
     return *connection;
@@ -273,4 +273,15 @@ TEST(K8055ConnectionTest, APollThatFailsIsLoggedOnceAndPollingGoesOn)
             (Strings{"Poll failed: hid_read_timeout: Device unplugged", "Poll failed: hid_read_timeout: Device unplugged"}));
   EXPECT_EQ(bed.States("k8055"),
             (Strings{"digital/in/1=true", "analog/in/2=200", "digital/in/1=false", "analog/in/2=201"}));
+}
+
+TEST(K8055ConnectionTest, AnIntervalOfZeroPollsWithAPauseRatherThanWithout)
+{
+  TK8055Bed bed;
+  FakeK8055Board board(bed.Library, 0);
+  bed.Start("k8055", 0, 0);
+  // Each poll reads twice and waits at least 1 ms before the next.
+  ASSERT_TRUE(board.Device().WaitForReadStarts(21));
+  const std::vector<FakeHIDDevice::TimePoint> starts = board.Device().ReadStarts();
+  EXPECT_GE(starts[20] - starts[0], std::chrono::milliseconds(10));
 }
