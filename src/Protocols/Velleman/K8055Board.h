@@ -22,7 +22,7 @@ constexpr int32_t DigitalInputCount = 5;
 constexpr int32_t AnalogChannelCount = 2;
 constexpr int32_t MaxAnalogValue = 255;
 
-// A call that needs a board while none is current, or a failed read of the current board.
+// A call that needs a board while none is current.
 class EK8055Error : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -42,8 +42,8 @@ void CloseDevice();
 int32_t SetCurrentDevice(int32_t iCardAddress);
 
 // The inputs of the current board as its newest report gave them; every call takes what the board
-// sent since the last one. Raise EK8055Error without a current board or when the read fails.
-// Bit 0 is digital input 1.
+// sent since the last one. Raise EK8055Error without a current board and EHIDError when the read
+// fails. Bit 0 is digital input 1.
 int32_t ReadAllDigital();
 void ReadAllAnalog(int32_t& oValue1, int32_t& oValue2);
 
