@@ -97,6 +97,24 @@ std::string Latin1ToUtf8(std::string_view iBytes)
   return text;
 }
 
+std::string Windows1252ToUtf8(std::string_view iBytes)
+{
+  // Bytes 80..9F; every other byte is the Latin-1 character of its code.
+  static constexpr char16_t HighControls[32] = {
+      u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+      u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
+      u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+      u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
+  };
+  std::string text;
+  text.reserve(iBytes.size() + iBytes.size() / 4);
+  for (char byte : iBytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    AppendUtf8(text, code >= 0x80 && code < 0xA0 ? HighControls[code - 0x80] : char32_t{code});
+  }
+  return text;
+}
+
 std::string Utf16LEToUtf8(std::string_view iBytes)
 {
   std::string text;

@@ -14,6 +14,10 @@ void AppendUtf8(std::string& ioText, char32_t iCodePoint);
 
 // Every byte is one character with the code of the byte.
 std::string Latin1ToUtf8(std::string_view iBytes);
+// Every byte is one character of Windows code page 1252 (Western European), the single-byte code
+// page of a Western Windows system; the five bytes it leaves undefined (81, 8D, 8F, 90, 9D) keep
+// their own code, as Windows converts them.
+std::string Windows1252ToUtf8(std::string_view iBytes);
 // UTF-16 little-endian code units; a lone surrogate and an odd last byte become U+FFFD.
 std::string Utf16LEToUtf8(std::string_view iBytes);
 

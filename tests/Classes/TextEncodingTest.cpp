@@ -50,3 +50,21 @@ TEST(TextEncoding, DecodesFileBytes)
   for (const auto& c : cases)
     EXPECT_EQ(DecodeFileText(c.bytes), c.text) << testing::PrintToString(c.bytes);
 }
+
+TEST(TextEncoding, ReadsWindows1252BytesOnePerCharacter)
+{
+  const struct {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"", ""},
+      {"Mic 1\0"s, "Mic 1\0"s},
+      {"\x80", "\xE2\x82\xAC"},                   // euro sign U+20AC
+      {"\x8A\x9F", "\xC5\xA0\xC5\xB8"},           // U+0160, U+0178
+      {"\x93" "ON AIR" "\x94", "\xE2\x80\x9C" "ON AIR" "\xE2\x80\x9D"},
+      {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // undefined: their own code
+      {"\xA0\xE4\xFF", "\xC2\xA0\xC3\xA4\xC3\xBF"},  // as Latin-1 from A0 on
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Windows1252ToUtf8(c.bytes), c.text) << testing::PrintToString(c.bytes);
+}
