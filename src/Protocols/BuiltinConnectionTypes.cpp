@@ -5,6 +5,7 @@
 #include "Classes/TypeRegistry.h"
 #include "Protocols/Airlite/AirliteConnection.h"
 #include "Protocols/Barix/BarionetConnection.h"
+#include "Protocols/DHD/DHD2200Connection.h"
 #include "Protocols/DHD/DHDECPConnection.h"
 #include "Protocols/EmberPlus/EmberPlusConsumerConnection.h"
 #include "Protocols/HID/IOWarriorConnection.h"
@@ -30,6 +31,8 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TEmberPlusConsumerConnection, TEmberPlusConsumerConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TDHD2200Connection, TDHD2200ConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TK8055Connection, TK8055ConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
