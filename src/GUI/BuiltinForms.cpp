@@ -2,6 +2,7 @@
 
 #include "Protocols/Airlite/ui/AirliteConnectionConfigForm.h"
 #include "Protocols/Barix/ui/BarionetConnectionConfigForm.h"
+#include "Protocols/DHD/ui/DHD2200Forms.h"
 #include "Protocols/DHD/ui/DHDECPForms.h"
 #include "Protocols/EmberPlus/ui/EmberPlusForms.h"
 #include "Protocols/HID/ui/IOWarriorForms.h"
@@ -20,6 +21,7 @@ void RegisterBuiltinForms()
     RegisterAirliteForms();
     RegisterEmberPlusForms();
     RegisterXMLOutputForms();
+    RegisterDHD2200Forms();
     RegisterK8055Forms();
     RegisterIOWarriorForms();
     RegisterWheatNetForms();
