@@ -47,15 +47,7 @@ struct DHD2200ConnectionTest : testing::Test {
     return frames;
   }
 
-  // The parameter states published so far as "path=value", once there are at least iCount.
-  Strings States(size_t iCount)
-  {
-    EXPECT_TRUE(Bed.Recorder.WaitForStates(iCount));
-    Strings states;
-    for (const TParameterStateChangeMessage& message : Bed.Recorder.States())
-      states.push_back(message.Parameter + "=" + message.State.CurrentValue.ToCaption());
-    return states;
-  }
+  Strings States(size_t iCount) { return Bed.StateTexts(iCount); }
 };
 
 }  // namespace

@@ -45,15 +45,7 @@ struct DHDECPConnectionTest : testing::Test {
     return packets;
   }
 
-  // The parameter states published so far as "path=value", once there are at least iCount.
-  Strings States(size_t iCount)
-  {
-    EXPECT_TRUE(Bed.Recorder.WaitForStates(iCount));
-    Strings states;
-    for (const TParameterStateChangeMessage& message : Bed.Recorder.States())
-      states.push_back(message.Parameter + "=" + message.State.CurrentValue.ToCaption());
-    return states;
-  }
+  Strings States(size_t iCount) { return Bed.StateTexts(iCount); }
 };
 
 size_t KeepaliveTimers()
