@@ -90,7 +90,7 @@ void FuzzSetRequest(std::string_view iText)
     SetDHD2200Parameter(info, [&](std::span<const uint8_t> iData) {
       ++sent;
       Check(iData.size() >= 2 && iData[1] >= 1 && iData[1] <= DHD2200FaderCount);
-      Check(iData[0] == 73 || iData[0] == 74 || iData[0] == 203);
+      Check(iData[0] == DHD2200CodeCue || iData[0] == DHD2200CodeChannelOn || iData[0] == DHD2200CodeSource);
     });
   } catch (const std::runtime_error&) {
     // A fader number that fits no integer: the set-request thread logs it.

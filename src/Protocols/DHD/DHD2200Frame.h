@@ -14,6 +14,14 @@ constexpr uint8_t DHD2200StartByte = 0xFD;
 constexpr uint8_t DHD2200EscapeByte = 0xF8;
 constexpr size_t DHD2200MaxDataSize = 255;
 
+// The frames' codes.
+constexpr uint8_t DHD2200CodeCue = 73;          // sent: set a fader's cue
+constexpr uint8_t DHD2200CodeChannelOn = 74;    // sent: switch a fader's channel on or off
+constexpr uint8_t DHD2200CodeButton = 71;       // received: a button pressed or released
+constexpr uint8_t DHD2200CodeLCD = 75;          // received: a line of the main LCD
+constexpr uint8_t DHD2200CodeFaderState = 201;  // both: asks for / reports a fader's LEDs and status
+constexpr uint8_t DHD2200CodeSource = 203;      // both: asks for or sets / reports a fader's source
+
 // One received frame: its data bytes, code first.
 struct TDHD2200Frame {
   uint8_t Length = 0;

@@ -2,7 +2,6 @@
 
 #include "Classes/TextEncoding.h"
 #include "Protocols/DHD/DHD2200Paths.h"
-#include "Protocols/DHD/DHD2200Requests.h"
 
 #include <algorithm>
 #include <string_view>

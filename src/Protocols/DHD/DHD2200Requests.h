@@ -1,16 +1,11 @@
 #pragma once
 
+#include "Protocols/DHD/DHD2200Frame.h"
+
 #include <array>
 #include <cstdint>
 
-// The codes of the RM2200D's frames, and the data of the frames the connection sends (code first).
-
-constexpr uint8_t DHD2200CodeCue = 73;          // sent: set a fader's cue
-constexpr uint8_t DHD2200CodeChannelOn = 74;    // sent: switch a fader's channel on or off
-constexpr uint8_t DHD2200CodeButton = 71;       // received: a button pressed or released
-constexpr uint8_t DHD2200CodeLCD = 75;          // received: a line of the main LCD
-constexpr uint8_t DHD2200CodeFaderState = 201;  // both: asks for / reports a fader's LEDs and status
-constexpr uint8_t DHD2200CodeSource = 203;      // both: asks for or sets / reports a fader's source
+// The data of the frames the connection sends, code first.
 
 // Asks for the state of fader 1..16.
 std::array<uint8_t, 2> DHD2200FaderStateRequest(int iFader);
