@@ -4,49 +4,23 @@
 #include "Classes/Globals.h"
 #include "Classes/IniFile.h"
 #include "GUI/BuiltinForms.h"
+#include "GUI/Control.h"
+#include "GUI/ModalDialog.h"
 #include "Protocols/DHD/DHD2200ConnectionConfigData.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <iostream>
 #include <memory>
-#include <optional>
 
 namespace {
-
-template <class T>
-T& Control(QWidget& iForm, const char* iName)
-{
-  T* control = iForm.findChild<T*>(QString::fromLatin1(iName));
-  if (!control)
-    throw std::runtime_error(std::string("no control ") + iName);
-  return *control;
-}
-
-// Clicks OK and returns the text of the message box it shows, if any (the box is closed).
-std::optional<QString> ClickOk(QWidget& iForm)
-{
-  std::optional<QString> reported;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      reported = box->text();
-      box->reject();
-    }
-  });
-  poll.start(10);
-  Control<QPushButton>(iForm, "btnOk").click();
-  return reported;
-}
 
 class DHD2200ConnectionConfigFormTest : public ::testing::Test {
 protected:
@@ -87,12 +61,19 @@ TEST_F(DHD2200ConnectionConfigFormTest, ShowsHostAndPortWithTheConsolesDefaultAn
   std::cout << "RM2200D dialog screenshot: " << path.toStdString() << std::endl;
 
   Control<QLineEdit>(*form, "edPort").setText("22OO");
-  EXPECT_EQ(ClickOk(*form), QStringLiteral("'22OO' is not a valid integer value"));
+  QString message;
+  WhenModalDialogShows([&](QDialog& ioBox) {
+    if (const auto* box = qobject_cast<QMessageBox*>(&ioBox))
+      message = box->text();
+    ioBox.reject();
+  });
+  Control<QPushButton>(*form, "btnOk").click();
+  EXPECT_EQ(message, QStringLiteral("'22OO' is not a valid integer value"));
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(fConfig.Port, 2200);
 
   Control<QLineEdit>(*form, "edPort").setText("2201");
-  EXPECT_EQ(ClickOk(*form), std::nullopt);
+  Control<QPushButton>(*form, "btnOk").click();
   EXPECT_EQ(form->result(), QDialog::Accepted);
   EXPECT_EQ(fConfig.Host, "rm2200.studio");
   EXPECT_EQ(fConfig.Port, 2201);
