@@ -36,19 +36,38 @@ std::vector<std::string> GetProcessArguments()
   return arguments;
 }
 
+namespace {
+
+std::string HomeFolder()
+{
+  const char* home = std::getenv("HOME");
+  if (home && home[0])
+    return home;
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return "";
+}
+
+// $iVariable when it is an absolute path, else the home folder plus iFallback.
+std::string XDGFolder(const char* iVariable, const std::filesystem::path& iFallback)
+{
+  const char* folder = std::getenv(iVariable);
+  if (folder && folder[0] == '/')
+    return folder;
+  return (std::filesystem::path(HomeFolder()) / iFallback).string();
+}
+
+}  // namespace
+
 std::string GetUserDataFolder()
 {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  if (dataHome && dataHome[0] == '/')
-    return dataHome;
-  const char* home = std::getenv("HOME");
-  std::string homeFolder = home && home[0] ? home : "";
-  if (homeFolder.empty()) {
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-      homeFolder = found->pw_dir;
-  }
-  return (std::filesystem::path(homeFolder) / ".local" / "share").string();
+  return XDGFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string GetUserConfigFolder()
+{
+  return XDGFolder("XDG_CONFIG_HOME", ".config");
 }

@@ -12,3 +12,6 @@ std::vector<std::string> GetProcessArguments();
 // The user's data folder without a trailing delimiter: $XDG_DATA_HOME when it is an absolute
 // path, else the home folder's ".local/share".
 std::string GetUserDataFolder();
+// The user's configuration folder without a trailing delimiter: $XDG_CONFIG_HOME when it is an
+// absolute path, else the home folder's ".config".
+std::string GetUserConfigFolder();

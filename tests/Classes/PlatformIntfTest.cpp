@@ -24,3 +24,14 @@ TEST(PlatformIntf, UserDataFolderFollowsXDG)
   ::unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(GetUserDataFolder(), "/home/op/.local/share");
 }
+
+TEST(PlatformIntf, UserConfigFolderFollowsXDG)
+{
+  ::setenv("HOME", "/home/op", 1);
+  ::setenv("XDG_CONFIG_HOME", "/config/op", 1);
+  EXPECT_EQ(GetUserConfigFolder(), "/config/op");
+  ::setenv("XDG_CONFIG_HOME", "relative", 1);
+  EXPECT_EQ(GetUserConfigFolder(), "/home/op/.config");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(GetUserConfigFolder(), "/home/op/.config");
+}

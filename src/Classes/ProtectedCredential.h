@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Classes/CredentialKey.h"
+
+#include <string>
+#include <string_view>
+
+// A credential of a connection's configuration (a password, a token) in the form the
+// configuration file keeps it. The file holds the protected form
+//
+//     "$pv1$" + base64(nonce[12] + ciphertext + tag[16])
+//
+// which is the plain text's UTF-8 bytes sealed with AES-256-GCM under the user's master key
+// (CredentialKey.h), a fresh random nonce per value and the prefix as additional data, so that a
+// changed prefix, nonce, ciphertext or tag is detected. The prefix's digit is the form's version.
+// A file may also hold the plain text (written by hand or by an older program): it is read as it
+// is and protected when the configuration is next saved.
+//
+// A stored value that cannot be unprotected (another user's file, a lost key, changed text) stays
+// exactly as read, so a save writes it back unchanged until the operator enters a new value; only
+// Reveal fails, and the connection's start with it. No text of an error carries the credential.
+//
+// In a configuration data class, one line per key:
+//   config->SetString("Token", Token.Stored());                          // GetConfig
+//   Token = TProtectedCredential::FromStored(iConfig->FindString("Token", ""));  // SetConfig
+//   const std::string token = ConfigData.Token.Reveal("Token");          // the connection's start
+//
+// Like the configuration data that holds it, an object is used by one thread at a time.
+class TProtectedCredential {
+public:
+  TProtectedCredential() = default;
+  // A value the operator entered.
+  static TProtectedCredential FromPlain(std::string iPlain);
+  // The text a configuration file holds: the protected form or plain text.
+  static TProtectedCredential FromStored(std::string iStored);
+
+  // The text to save: the protected form; empty for an empty value. A plain value is sealed at the
+  // first call and the result kept, so that saving again writes the same text. Fails with
+  // ECredentialError when no master key is available.
+  std::string Stored() const;
+  // The plain value. Fails with ECredentialError "Cannot unprotect the credential "<iKey>": <why>".
+  std::string Reveal(std::string_view iKey) const;
+  bool Empty() const { return fText.empty(); }
+
+private:
+  // The protected form, or the plain text while fProtected is false.
+  mutable std::string fText;
+  mutable bool fProtected = false;
+};
+
+// Whether iStored has the protected form's prefix.
+bool IsProtectedCredentialText(std::string_view iStored);
+// The protected form of iPlain under iKey (a fresh nonce each call) and its reverse; Unprotect
+// fails with ECredentialError saying why, without the value.
+std::string ProtectCredential(std::string_view iPlain, const TCredentialKey& iKey);
+std::string UnprotectCredential(std::string_view iStored, const TCredentialKey& iKey);
