@@ -2,6 +2,7 @@
 
 #include "Classes/CrashReport.h"
 #include "Classes/Globals.h"
+#include "Classes/IdHTTPEx.h"
 #include "GUI/Application.h"
 #include "GUI/BuiltinForms.h"
 #include "GUI/MainForm.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
 {
   // A second instance runs this too, and writes the settings file back unchanged at its end.
   InitializeGlobals();
+  InitializeHTTPClient();  // before any thread starts
   RegisterBuiltinConnectionTypes();
   RegisterBuiltinForms();
 

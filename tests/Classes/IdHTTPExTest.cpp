@@ -1,0 +1,194 @@
+#include "Classes/IdHTTPEx.h"
+
+#include "FailureOf.h"
+#include "Fixtures/HTTPTestServer.h"
+#include "TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+// A port on 127.0.0.1 that takes connections into its backlog and never answers.
+class SilentListener {
+public:
+  SilentListener()
+  {
+    fSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fSocket, 8) != 0 ||
+        ::getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("SilentListener: cannot listen");
+    fPort = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(fSocket); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  int Port() const { return fPort; }
+
+private:
+  int fSocket;
+  int fPort;
+};
+
+// A port on 127.0.0.1 where nobody listens.
+int ClosedPort()
+{
+  SilentListener listener;
+  return listener.Port();
+}
+
+std::string ProgramUserAgent()
+{
+  TExeVersion version;
+  EXPECT_TRUE(GetExeVersion(version));
+  return HTTPUserAgent(version);
+}
+
+TEST(HTTPUserAgent, WithAndWithoutAVersion)
+{
+  EXPECT_EQ(HTTPUserAgent(TExeVersion{1, 2, 3, 4}), "Mozilla/5.0 (compatible; Orvalix/1.2.3.4)");
+  EXPECT_EQ(HTTPUserAgent(std::nullopt), "Mozilla/5.0 (compatible; Orvalix)");
+}
+
+class IdHTTPExTest : public testing::Test {
+protected:
+  HTTPTestServer fServer;
+};
+
+TEST_F(IdHTTPExTest, GetSendsTheUserAgentAndBasicAuthenticationAndReportsProgress)
+{
+  TIdHTTPEx client(TIdHTTPEx::DefaultReadTimeout, true);
+  client.Username = "op";
+  client.Password = "se:cret";
+  int progressCalls = 0;
+  client.OnProgress = [&] { ++progressCalls; };
+  EXPECT_EQ(client.Get(fServer.URL("/a/b?x=1")), "OK");
+  EXPECT_EQ(client.ResponseCode(), 200);
+  EXPECT_GT(progressCalls, 0);
+
+  TIdHTTPEx anonymous(TIdHTTPEx::DefaultReadTimeout, false);
+  anonymous.Get(fServer.URL("/plain"));
+
+  const auto requests = fServer.WaitForRequests(2);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Method, "GET");
+  EXPECT_EQ(requests[0].Target, "/a/b?x=1");
+  EXPECT_EQ(requests[0].Header("user-agent"), ProgramUserAgent());
+  EXPECT_EQ(requests[0].Header("authorization"), "Basic b3A6c2U6Y3JldA==");  // "op:se:cret"
+  EXPECT_EQ(requests[1].Header("user-agent"), "");
+  EXPECT_EQ(requests[1].Header("authorization"), "");
+}
+
+TEST_F(IdHTTPExTest, PostSendsABodyOrMultipartFormData)
+{
+  TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Post(fServer.URL("/body"), "a=1&b=2", "application/x-www-form-urlencoded");
+  TIdMultiPartFormDataStream form;
+  form.AddFormField("Token", "abc");
+  form.AddFile("file", "logo.png", std::string("\x89PNG\0\x01", 6), "image/png");
+  TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Post(fServer.URL("/form"), form);
+
+  const auto requests = fServer.WaitForRequests(2);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Method, "POST");
+  EXPECT_EQ(requests[0].Body, "a=1&b=2");
+  EXPECT_EQ(requests[0].Header("content-type"), "application/x-www-form-urlencoded");
+
+  const std::string contentType = requests[1].Header("content-type");
+  ASSERT_THAT(contentType, testing::StartsWith("multipart/form-data; boundary="));
+  const std::string boundary = "--" + contentType.substr(contentType.find('=') + 1);
+  EXPECT_EQ(requests[1].Body, boundary + "\r\n" + "Content-Disposition: form-data; name=\"Token\"\r\n\r\nabc\r\n" +
+                                  boundary + "\r\n" +
+                                  "Content-Disposition: form-data; name=\"file\"; filename=\"logo.png\"\r\n" +
+                                  "Content-Type: image/png\r\n\r\n" + std::string("\x89PNG\0\x01", 6) + "\r\n" +
+                                  boundary + "--\r\n");
+}
+
+TEST_F(IdHTTPExTest, FailuresCarryTheLibrarysTextButNeverTheURL)
+{
+  struct Case {
+    std::string URL;
+    std::string Text;
+  };
+  const Case cases[] = {
+      {fServer.URL("/status/404?Token=hidden"), "The requested URL returned error: 404"},
+      {fServer.URL("/status/500?Token=hidden"), "The requested URL returned error: 500"},
+      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/?Token=hidden", "Failed to connect"},
+      {"ftp://127.0.0.1/?Token=hidden", "not supported"},
+  };
+  for (const auto& [url, text] : cases) {
+    SCOPED_TRACE(url);
+    const std::string failure = FailureOf([&] { TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Get(url); });
+    EXPECT_THAT(failure, HasSubstr(text));
+    EXPECT_THAT(failure, Not(HasSubstr("hidden")));
+  }
+}
+
+TEST_F(IdHTTPExTest, AURLWithoutSchemeIsPlainHTTP)
+{
+  EXPECT_EQ(TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Get("127.0.0.1:" + std::to_string(fServer.Port()) + "/x"),
+            "OK");
+  EXPECT_EQ(TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Get("HTTP://127.0.0.1:" + std::to_string(fServer.Port())),
+            "OK");
+}
+
+TEST(IdHTTPExTimeout, ASilentServerEndsTheRequestAfterTheReadTimeout)
+{
+  SilentListener silent;
+  const auto start = std::chrono::steady_clock::now();
+  const std::string failure = FailureOf(
+      [&] { TIdHTTPEx(300, true).Get("http://127.0.0.1:" + std::to_string(silent.Port()) + "/"); });
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_THAT(failure, HasSubstr("Operation too slow"));
+  EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+  EXPECT_LT(elapsed, std::chrono::seconds(8));
+}
+
+class IdHTTPExTLSTest : public testing::Test {
+protected:
+  TempFolder fFolder;
+  TTestCertificate fCertificate = MakeTestCertificate(fFolder.Path());
+  HTTPTestServer fServer{fCertificate};
+
+  std::string Get(const std::string& iURL, bool iTrustTestCertificate)
+  {
+    TIdHTTPEx client(TIdHTTPEx::DefaultReadTimeout, true);
+    if (iTrustTestCertificate)
+      client.CACertificateFile = fCertificate.CertificateFile;
+    return FailureOf([&] { client.Get(iURL); });
+  }
+};
+
+TEST_F(IdHTTPExTLSTest, TheSchemeInAnyLetterCaseChoosesTLS)
+{
+  const std::string hostAndPath = "://127.0.0.1:" + std::to_string(fServer.Port()) + "/secure";
+  for (const std::string scheme : {"https", "HTTPS", "hTtPs"})
+    EXPECT_EQ(Get(scheme + hostAndPath, true), "") << scheme;
+  EXPECT_NE(Get("http" + hostAndPath, true), "");
+  EXPECT_EQ(fServer.WaitForRequests(3).size(), 3u);
+}
+
+TEST_F(IdHTTPExTLSTest, TheCertificateAndHostNameAreVerified)
+{
+  // The system's trust store does not know the test certificate.
+  EXPECT_THAT(Get(fServer.URL("/"), false), HasSubstr("certificate"));
+  // The certificate names 127.0.0.1 only.
+  EXPECT_THAT(Get("https://localhost:" + std::to_string(fServer.Port()) + "/", true), Not(testing::IsEmpty()));
+  EXPECT_EQ(Get(fServer.URL("/"), true), "");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One request as the test server received it.
+struct TRecordedHTTPRequest {
+  std::string Method;
+  std::string Target;  // path and query as sent
+  std::string Body;
+  std::map<std::string, std::string> Headers;  // names in lower case
+
+  std::string Path() const { return Target.substr(0, Target.find('?')); }
+  std::string Query() const;  // after "?", empty without one
+  std::string Header(const std::string& iLowerCaseName) const;
+};
+
+// A certificate for 127.0.0.1 (and no host name) with its key, made by the openssl tool.
+struct TTestCertificate {
+  std::string CertificateFile;
+  std::string KeyFile;
+};
+TTestCertificate MakeTestCertificate(const std::filesystem::path& iFolder);
+
+// A real HTTP server (Python's http.server, with its ssl module for TLS) in a child process on
+// 127.0.0.1 and a free port. It answers every request with 200 "OK" ("/status/<code>" with that
+// status) and records it.
+class HTTPTestServer {
+public:
+  explicit HTTPTestServer(const std::optional<TTestCertificate>& iTLS = std::nullopt);
+  ~HTTPTestServer();
+  HTTPTestServer(const HTTPTestServer&) = delete;
+  HTTPTestServer& operator=(const HTTPTestServer&) = delete;
+
+  int Port() const { return fPort; }
+  // "http://127.0.0.1:<port>" or "https://...", then iTarget.
+  std::string URL(const std::string& iTarget) const;
+  // The requests received so far once there are at least iCount (fewer after the time-out).
+  std::vector<TRecordedHTTPRequest> WaitForRequests(size_t iCount,
+                                                    std::chrono::milliseconds iTimeout = std::chrono::seconds(20));
+
+private:
+  void ReadRecords();
+  void Shutdown();
+
+  bool fTLS;
+  pid_t fProcess = -1;
+  int fOutput = -1;
+  int fPort = 0;
+  std::mutex fLock;
+  std::condition_variable fChanged;
+  std::vector<TRecordedHTTPRequest> fRequests;
+  std::thread fReader;
+};
