@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Classes/Format.h"
 #include "Classes/GlobalTypes.h"
@@ -43,6 +44,8 @@ public:
 
   virtual IPersistentObjectPtr GetConfig() const;
   virtual void SetConfig(const IPersistentObjectPtr& iConfig);
+  // The keys of GetConfig that hold credentials (protected text, see ProtectedCredential.h).
+  virtual std::vector<std::string_view> CredentialKeys() const { return {}; }
 
   // The metadata of the object's actual class (GetClassConfig<T>() gives a class's).
   const std::string& GetTypeID() const { return fClassConfig->ID; }

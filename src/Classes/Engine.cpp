@@ -3,6 +3,7 @@
 #include "Classes/BaseParameterConnection.h"
 #include "Classes/Format.h"
 #include "Classes/ParameterCache.h"
+#include "Classes/ProtectedCredential.h"
 #include "Classes/SimpleMQBus.h"
 #include "Classes/SimpleMQReceiver.h"
 #include "Classes/Tools.h"
@@ -108,6 +109,7 @@ TEngineConnectionInfo& TEngine::CreateConnectionInfo(const IPersistentObjectPtr&
   if (fConnections.contains(id))
     throw std::runtime_error(Format("A connection with ID %s already exists.", id));
   auto record = std::make_unique<TEngineConnectionInfo>(CloneObject(iConfig));
+  ProtectCredentials(*record->Config);
   return *fConnections.emplace(id, std::move(record)).first->second;
 }
 
@@ -222,6 +224,7 @@ void TEngine::SetConnectionConfig(std::string_view iID, const IPersistentObjectP
   Log(TLogLevel::llInfo, "", Format("Received new configuration for connection %s", iID));
   TEngineConnectionInfo& record = GetRecord(iID);
   IPersistentObjectPtr newConfig = CloneObject(iNewConfig);
+  ProtectCredentials(*newConfig);
   const std::string newID = newConfig->FindString("ID", "");
   if (newID != record.Info.ID)
     throw std::runtime_error(
@@ -239,6 +242,18 @@ void TEngine::SetConnectionConfig(std::string_view iID, const IPersistentObjectP
   else if (changed)
     UpdateStaticParameters(record);
   SaveConfig();
+}
+
+void TEngine::ProtectCredentials(IPersistentObject& ioConfig)
+{
+  TConnectionTypeInfo type;
+  if (!TConnectionTypeRegistry::TryGetConnectionTypeInfo(ioConfig.FindString("Type", ""), type))
+    return;
+  try {
+    ProtectCredentialKeys(ioConfig, type.ConfigDataClass()->CredentialKeys());
+  } catch (const ECredentialError& e) {
+    Log(TLogLevel::llError, ioConfig.FindString("ID", ""), Format("Credentials kept as read: %s", e.what()));
+  }
 }
 
 TEngineConnectionInfo& TEngine::GetRecord(std::string_view iID) const

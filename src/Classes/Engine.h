@@ -104,6 +104,9 @@ public:
 private:
   TEngineConnectionInfo& GetRecord(std::string_view iID) const;
   TEngineConnectionInfo& CreateConnectionInfo(const IPersistentObjectPtr& iConfig);
+  // Protects a plain credential of a configuration read from the file or given by a caller, so
+  // that the next save writes none in clear; without a master key it stays, and the log says so.
+  void ProtectCredentials(IPersistentObject& ioConfig);
   void UpdateStaticParameters(const TEngineConnectionInfo& iRecord);
   void DoStartConnection(TEngineConnectionInfo& ioRecord);
   void DoStopConnection(TEngineConnectionInfo& ioRecord);

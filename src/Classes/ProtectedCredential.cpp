@@ -139,3 +139,13 @@ std::string TProtectedCredential::Reveal(std::string_view iKey) const
     throw ECredentialError("Cannot unprotect the credential \"" + std::string(iKey) + "\": " + e.what());
   }
 }
+
+void ProtectCredentialKeys(IPersistentObject& ioConfig, const std::vector<std::string_view>& iKeys)
+{
+  for (const std::string_view key : iKeys) {
+    const std::string name(key);
+    const std::string stored = ioConfig.FindString(name, "");
+    if (!stored.empty() && !IsProtectedCredentialText(stored))
+      ioConfig.SetString(name, TProtectedCredential::FromStored(stored).Stored());
+  }
+}

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Classes/CredentialKey.h"
+#include "Classes/PersistentStorageInterface.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A credential of a connection's configuration (a password, a token) in the form the
 // configuration file keeps it. The file holds the protected form
@@ -54,3 +56,7 @@ bool IsProtectedCredentialText(std::string_view iStored);
 // fails with ECredentialError saying why, without the value.
 std::string ProtectCredential(std::string_view iPlain, const TCredentialKey& iKey);
 std::string UnprotectCredential(std::string_view iStored, const TCredentialKey& iKey);
+
+// Replaces the plain text under each of iKeys in ioConfig by its protected form; protected and
+// empty values stay as they are. Fails with ECredentialError when no master key is available.
+void ProtectCredentialKeys(IPersistentObject& ioConfig, const std::vector<std::string_view>& iKeys);

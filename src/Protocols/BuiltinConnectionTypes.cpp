@@ -7,6 +7,7 @@
 #include "Protocols/Barix/BarionetConnection.h"
 #include "Protocols/DHD/DHD2200Connection.h"
 #include "Protocols/DHD/DHDECPConnection.h"
+#include "Protocols/DHD/DHDRESTConnection.h"
 #include "Protocols/EmberPlus/EmberPlusConsumerConnection.h"
 #include "Protocols/HID/IOWarriorConnection.h"
 #include "Protocols/Velleman/K8055Connection.h"
@@ -31,6 +32,8 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TEmberPlusConsumerConnection, TEmberPlusConsumerConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TDHDRESTConnection, TDHDRESTConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TDHD2200Connection, TDHD2200ConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(

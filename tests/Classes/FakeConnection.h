@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -176,6 +177,19 @@ public:
     return fSignal.WaitFor([&] {
       return std::any_of(fLogs.begin(), fLogs.end(), [&](const TLogMessage& m) { return m.Text == iText; });
     });
+  }
+  // Waits until a log line beginning with iPrefix arrived; the first such line.
+  std::optional<TLogMessage> WaitForLogStartingWith(const std::string& iPrefix)
+  {
+    std::optional<TLogMessage> found;
+    fSignal.WaitFor([&] {
+      const auto log = std::find_if(fLogs.begin(), fLogs.end(),
+                                    [&](const TLogMessage& m) { return m.Text.starts_with(iPrefix); });
+      if (log != fLogs.end())
+        found = *log;
+      return found.has_value();
+    });
+    return found;
   }
   bool WaitForStates(size_t iCount)
   {

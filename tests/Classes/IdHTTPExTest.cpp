@@ -2,15 +2,11 @@
 
 #include "FailureOf.h"
 #include "Fixtures/HTTPTestServer.h"
+#include "Fixtures/LoopbackPorts.h"
 #include "TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
@@ -18,39 +14,6 @@ using testing::HasSubstr;
 using testing::Not;
 
 namespace {
-
-// A port on 127.0.0.1 that takes connections into its backlog and never answers.
-class SilentListener {
-public:
-  SilentListener()
-  {
-    fSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fSocket, 8) != 0 ||
-        ::getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      throw std::runtime_error("SilentListener: cannot listen");
-    fPort = ntohs(address.sin_port);
-  }
-  ~SilentListener() { ::close(fSocket); }
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
-
-  int Port() const { return fPort; }
-
-private:
-  int fSocket;
-  int fPort;
-};
-
-// A port on 127.0.0.1 where nobody listens.
-int ClosedPort()
-{
-  SilentListener listener;
-  return listener.Port();
-}
 
 std::string ProgramUserAgent()
 {
@@ -124,10 +87,11 @@ TEST_F(IdHTTPExTest, FailuresCarryTheLibrarysTextButNeverTheURL)
     std::string URL;
     std::string Text;
   };
+  const LoopbackPort refusing(false);
   const Case cases[] = {
       {fServer.URL("/status/404?Token=hidden"), "The requested URL returned error: 404"},
       {fServer.URL("/status/500?Token=hidden"), "The requested URL returned error: 500"},
-      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/?Token=hidden", "Failed to connect"},
+      {"http://127.0.0.1:" + std::to_string(refusing.Port()) + "/?Token=hidden", "Failed to connect"},
       {"ftp://127.0.0.1/?Token=hidden", "not supported"},
   };
   for (const auto& [url, text] : cases) {
@@ -148,7 +112,7 @@ TEST_F(IdHTTPExTest, AURLWithoutSchemeIsPlainHTTP)
 
 TEST(IdHTTPExTimeout, ASilentServerEndsTheRequestAfterTheReadTimeout)
 {
-  SilentListener silent;
+  const LoopbackPort silent(true);
   const auto start = std::chrono::steady_clock::now();
   const std::string failure = FailureOf(
       [&] { TIdHTTPEx(300, true).Get("http://127.0.0.1:" + std::to_string(silent.Port()) + "/"); });

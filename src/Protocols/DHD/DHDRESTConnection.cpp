@@ -1,0 +1,115 @@
+#include "Protocols/DHD/DHDRESTConnection.h"
+
+#include "Classes/IdHTTPEx.h"
+#include "Classes/Tools.h"
+#include "Protocols/DHD/DHDRESTPicture.h"
+
+namespace {
+
+bool InRange(int iNumber, int iCount)
+{
+  return iNumber >= 1 && iNumber <= iCount;
+}
+
+}  // namespace
+
+std::string URLEncodeValue(std::string_view iValue)
+{
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  static constexpr std::string_view Unreserved = "!'()*-._~";
+  std::string encoded;
+  encoded.reserve(iValue.size());
+  for (const char c : iValue) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+        Unreserved.find(c) != std::string_view::npos) {
+      encoded += c;
+    } else if (c == ' ') {
+      encoded += '+';
+    } else {
+      encoded += '%';
+      encoded += Digits[byte >> 4];
+      encoded += Digits[byte & 0x0F];
+    }
+  }
+  return encoded;
+}
+
+TDHDRESTConnection::TDHDRESTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
+  : TBaseParameterConnection(iContext, iConfigData),
+    fDHDRESTConfigData(dynamic_cast<const TDHDRESTConnectionConfigData&>(iConfigData))
+{
+}
+
+std::string TDHDRESTConnection::BuildURL(const TDHDRESTConnectionConfigData& iConfig, std::string_view iToken,
+                                         std::string_view iAction, const TQuery* iQuery)
+{
+  std::string url = "http://" + iConfig.Host;
+  if (iConfig.Port != DHDRESTDefaultPort)
+    url += ":" + std::to_string(iConfig.Port);
+  url += iAction;
+  if (iQuery) {
+    // The token is encoded too: one holding "&" or "#" must not change the request.
+    url += "?Token=" + URLEncodeValue(iToken);
+    for (const auto& [name, value] : *iQuery)
+      url += "&" + name + "=" + URLEncodeValue(value);
+  }
+  return url;
+}
+
+void TDHDRESTConnection::DoStart()
+{
+  fToken = fDHDRESTConfigData.Token.Reveal("Token");
+}
+
+void TDHDRESTConnection::DoSetParameter(TSetParameterInfo& ioInfo)
+{
+  TRegexMatch match;
+  if (ioInfo.Matches(R"(channel/(\d+)/label)", match)) {
+    const int channel = StrToInt(match.Group(1));
+    if (!InRange(channel, DHDRESTChannelCount))
+      return;
+    SendGet("/action/setchannellabel", {{"ObjectID", std::to_string(channel)}, {"Name", ioInfo.Value.ToString()}});
+  } else if (ioInfo.Matches(R"(channel/(\d+)/snapshot)", match)) {
+    const int channel = StrToInt(match.Group(1));
+    if (!InRange(channel, DHDRESTChannelCount))
+      return;
+    SendGet("/action/loadch",
+            {{"ObjectID", std::to_string(channel)}, {"SnapshotID", std::to_string(ioInfo.Value.ToInteger())}});
+  } else if (ioInfo.Matches(R"(mixer/(\d+)/snapshot)", match)) {
+    const int mixer = StrToInt(match.Group(1));
+    if (!InRange(mixer, DHDRESTMixerCount))
+      return;
+    SendGet("/action/loadmx",
+            {{"ObjectID", std::to_string(mixer - 1)}, {"SnapshotID", std::to_string(ioInfo.Value.ToInteger())}});
+  } else if (ioInfo.Matches(R"(globallabel/(\d+))", match)) {
+    const int label = StrToInt(match.Group(1));
+    if (!InRange(label, DHDRESTGlobalLabelCount))
+      return;
+    SendGet("/action/setgloballabel", {{"ObjectID", std::to_string(label)}, {"Name", ioInfo.Value.ToString()}});
+  } else if (ioInfo.Matches(R"(picture/(\d+))", match)) {
+    const int picture = StrToInt(match.Group(1));
+    if (!InRange(picture, DHDRESTPictureCount))
+      return;
+    UploadPicture(picture, ioInfo.Value.ToString());
+  } else {
+    return;
+  }
+  ioInfo.Handled = true;
+  ioInfo.Echo = true;
+}
+
+void TDHDRESTConnection::SendGet(std::string_view iAction, const TQuery& iQuery)
+{
+  TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Get(BuildURL(fDHDRESTConfigData, fToken, iAction, &iQuery));
+}
+
+void TDHDRESTConnection::UploadPicture(int iPicture, const std::string& iName)
+{
+  TDHDRESTPicture picture = ReadDHDRESTPicture(iName, fDHDRESTConfigData.PictureFolder);
+  TIdMultiPartFormDataStream form;
+  form.AddFormField("Token", fToken);
+  form.AddFormField("ObjectID", std::to_string(iPicture));
+  form.AddFile("file", std::move(picture.FileName), std::move(picture.Content), std::move(picture.ContentType));
+  TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Post(BuildURL(fDHDRESTConfigData, fToken, "/action/updatepic", nullptr), form);
+}
