@@ -226,24 +226,30 @@ void TBaseConnectionConfigForm::AddToGeneralPage(QWidget* iGroup)
   fGeneralLayout->insertWidget(fGeneralLayout->count() - 1, iGroup);
 }
 
+QFormLayout* TBaseConnectionConfigForm::AddNetworkGroup(QGroupBox*& oGroup, QLineEdit*& oHost, QLineEdit*& oPort)
+{
+  oGroup = new QGroupBox(QStringLiteral("Network Connection"), tsGeneral);
+  oGroup->setObjectName(QStringLiteral("gbNetwork"));
+  oGroup->setFixedHeight(78);
+  oHost = new QLineEdit(oGroup);
+  oHost->setObjectName(QStringLiteral("edHost"));
+  oHost->setFixedWidth(210);
+  oPort = new QLineEdit(oGroup);
+  oPort->setObjectName(QStringLiteral("edPort"));
+  oPort->setFixedWidth(51);
+  oPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), oPort));
+  auto* fields = new QFormLayout(oGroup);
+  fields->addRow(QStringLiteral("IP/Hostname:"), oHost);
+  fields->addRow(QStringLiteral("Port:"), oPort);
+  AddToGeneralPage(oGroup);
+  return fields;
+}
+
 TBaseTCPConnectionConfigForm::TBaseTCPConnectionConfigForm(QWidget* iParent, TEngine& iEngine,
                                                            TBaseConnectionConfigData& iConfigData, bool iIsNew)
     : TBaseParameterConnectionConfigForm(iParent, iEngine, iConfigData, iIsNew)
 {
-  gbNetwork = new QGroupBox(QStringLiteral("Network Connection"), tsGeneral);
-  gbNetwork->setObjectName(QStringLiteral("gbNetwork"));
-  gbNetwork->setFixedHeight(78);
-  edHost = new QLineEdit(gbNetwork);
-  edHost->setObjectName(QStringLiteral("edHost"));
-  edHost->setFixedWidth(210);
-  edPort = new QLineEdit(gbNetwork);
-  edPort->setObjectName(QStringLiteral("edPort"));
-  edPort->setFixedWidth(51);
-  edPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edPort));
-  auto* fields = new QFormLayout(gbNetwork);
-  fields->addRow(QStringLiteral("IP/Hostname:"), edHost);
-  fields->addRow(QStringLiteral("Port:"), edPort);
-  AddToGeneralPage(gbNetwork);
+  AddNetworkGroup(gbNetwork, edHost, edPort);
 }
 
 void TBaseTCPConnectionConfigForm::DoLoad()

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -93,6 +94,9 @@ protected:
   bool IsNew() const { return fIsNew; }
   // Places a group box on the "General" page below the ones there already.
   void AddToGeneralPage(QWidget* iGroup);
+  // Places the "Network Connection" group with "IP/Hostname:" and "Port:" (digits only) on the
+  // "General" page; further rows go into the layout it returns.
+  QFormLayout* AddNetworkGroup(QGroupBox*& oGroup, QLineEdit*& oHost, QLineEdit*& oPort);
 
   QTabWidget* pcMain = nullptr;
   QWidget* tsGeneral = nullptr;

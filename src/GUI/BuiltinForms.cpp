@@ -4,6 +4,7 @@
 #include "Protocols/Barix/ui/BarionetConnectionConfigForm.h"
 #include "Protocols/DHD/ui/DHD2200Forms.h"
 #include "Protocols/DHD/ui/DHDECPForms.h"
+#include "Protocols/DHD/ui/DHDRESTForms.h"
 #include "Protocols/EmberPlus/ui/EmberPlusForms.h"
 #include "Protocols/HID/ui/IOWarriorForms.h"
 #include "Protocols/Velleman/ui/K8055ConnectionConfigForm.h"
@@ -21,6 +22,7 @@ void RegisterBuiltinForms()
     RegisterAirliteForms();
     RegisterEmberPlusForms();
     RegisterXMLOutputForms();
+    RegisterDHDRESTForms();
     RegisterDHD2200Forms();
     RegisterK8055Forms();
     RegisterIOWarriorForms();
