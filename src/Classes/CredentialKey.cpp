@@ -3,6 +3,7 @@
 #include "Classes/PlatformIntf.h"
 #include "Classes/ReadFile.h"
 #include "Classes/SecretServiceKey.h"
+#include "Classes/Tools.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,18 +39,9 @@ std::optional<TCredentialKey> KeyFromText(std::string_view iText)
   TCredentialKey key{};
   if (iText.size() != key.size() * 2)
     return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  };
   for (size_t i = 0; i < key.size(); ++i) {
-    const int high = digit(iText[2 * i]);
-    const int low = digit(iText[2 * i + 1]);
+    const int high = HexDigitValue(iText[2 * i]);
+    const int low = HexDigitValue(iText[2 * i + 1]);
     if (high < 0 || low < 0)
       return std::nullopt;
     key[i] = static_cast<uint8_t>(high << 4 | low);

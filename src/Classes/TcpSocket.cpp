@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "Classes/FileDescriptor.h"
 #include "Classes/LineBuffer.h"
 
 namespace {
@@ -29,24 +30,6 @@ using Clock = std::chrono::steady_clock;
 {
   throw ESocketError(std::strerror(iError));
 }
-
-// Owns one descriptor until it is handed on.
-class TDescriptor {
-public:
-  explicit TDescriptor(int iFd) : fFd(iFd) {}
-  ~TDescriptor()
-  {
-    if (fFd >= 0)
-      ::close(fFd);
-  }
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  int Get() const { return fFd; }
-  int Release() { return std::exchange(fFd, -1); }
-
-private:
-  int fFd;
-};
 
 struct TAddrInfoDeleter {
   void operator()(addrinfo* iInfo) const { ::freeaddrinfo(iInfo); }
@@ -188,7 +171,7 @@ void TTcpSocket::Connect(const std::string& iHost, int iPort, int iTimeoutMs)
 
   std::string lastError = "No address found";
   for (const addrinfo* address = addresses.get(); address; address = address->ai_next) {
-    TDescriptor socket(::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+    TFileDescriptor socket(::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                 address->ai_protocol));
     if (socket.Get() < 0)
       ThrowSystemError(errno);

@@ -175,6 +175,17 @@ int StrToInt(std::string_view iText)
   throw std::runtime_error(Format("'%s' is not a valid integer value", iText));
 }
 
+int HexDigitValue(char c)
+{
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
 void AppendHexBytes(std::span<const uint8_t> iBytes, size_t iStart, ptrdiff_t iCount, std::string& ioText)
 {
   if (iStart >= iBytes.size())

@@ -119,6 +119,9 @@ std::optional<int> TryStrToInt(std::string_view iText);
 // The same, raising std::runtime_error "'<text>' is not a valid integer value" for any other text.
 int StrToInt(std::string_view iText);
 
+// The value of one hexadecimal digit of either letter case; -1 for any other character.
+int HexDigitValue(char c);
+
 // Appends the bytes from iStart on as two upper-case hexadecimal digits each, with a single space
 // before each byte whenever the text is not empty; at most iCount bytes, all when iCount < 0.
 void AppendHexBytes(std::span<const uint8_t> iBytes, size_t iStart, ptrdiff_t iCount, std::string& ioText);

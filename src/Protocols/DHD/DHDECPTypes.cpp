@@ -1,5 +1,7 @@
 #include "Protocols/DHD/DHDECPTypes.h"
 
+#include "Classes/Tools.h"
+
 namespace {
 
 // Series 52: output flag bit 15, signal type in bits 23..22.
@@ -14,17 +16,6 @@ constexpr TDHDAudioID RM4200DStereoFlag = 0x00001000;
 constexpr std::string_view MonoSuffixes[] = {""};
 constexpr std::string_view StereoSuffixes[] = {" L", " R"};
 constexpr std::string_view SurroundSuffixes[] = {" FL", " FR", " C", " LF", " RL", " RR"};
-
-int HexDigitValue(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // Reads up to iMaxDigits hexadecimal digits; the value keeps the low 32 bits.
 std::optional<TDHDAudioID> ParseHex(std::string_view iText, size_t iMaxDigits)

@@ -1,5 +1,6 @@
 #include "Protocols/DHD/DHDRESTPicture.h"
 
+#include "Classes/FileDescriptor.h"
 #include "Classes/Format.h"
 #include "Classes/Tools.h"
 
@@ -36,22 +37,6 @@ fs::path ResolvePictureFile(const std::string& iName, const std::string& iPictur
     throw std::runtime_error(Format("Picture file %s lies outside the picture folder", iName));
   return file;
 }
-
-class TFileDescriptor {
-public:
-  explicit TFileDescriptor(int iDescriptor) : fDescriptor(iDescriptor) {}
-  ~TFileDescriptor()
-  {
-    if (fDescriptor >= 0)
-      ::close(fDescriptor);
-  }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-  int Get() const { return fDescriptor; }
-
-private:
-  int fDescriptor;
-};
 
 }  // namespace
 

@@ -60,14 +60,7 @@ struct DHDRESTConnectionTest : testing::Test {
     return requests;
   }
 
-  Strings States(size_t iCount)
-  {
-    EXPECT_TRUE(Bed.Recorder.WaitForStates(iCount));
-    Strings states;
-    for (const TParameterStateChangeMessage& message : Bed.Recorder.States())
-      states.push_back(message.Parameter + "=" + message.State.CurrentValue.ToCaption());
-    return states;
-  }
+  Strings States(size_t iCount) { return Bed.Recorder.StateTexts(iCount); }
 
   void WritePicture(const std::filesystem::path& iPath, const std::string& iContent)
   {

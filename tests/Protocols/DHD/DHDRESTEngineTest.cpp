@@ -1,5 +1,6 @@
 #include "Classes/Engine.h"
 #include "Classes/ParameterCache.h"
+#include "Classes/ParameterCacheWait.h"
 #include "Classes/ProtectedCredential.h"
 #include "Classes/ReadFile.h"
 #include "Classes/SimpleMQReceiver.h"
@@ -10,28 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
-
-namespace {
-
-// The cache is fed on its own thread: waits until the parameter holds the value.
-bool WaitForCaption(const TParameterCache& iCache, const std::string& iParameter, const std::string& iCaption)
-{
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    TParameterState state;
-    if (iCache.TryGetParameterState("rest-1", iParameter, state) && state.GetCurrentValueCaption() == iCaption)
-      return true;
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-}  // namespace
 
 TEST(DHDRESTEngine, AConfiguredConnectionSendsItsRequestsAndTheSavedFileHoldsNoTokenInClear)
 {
@@ -51,7 +32,7 @@ TEST(DHDRESTEngine, AConfiguredConnectionSendsItsRequestsAndTheSavedFileHoldsNoT
 
     TSimpleMQThreadReceiver publisher(engine.MessageBus());
     publisher.PublishData(TSetParameterValueMessage("rest-1", "channel/7/label", TParameterValue("On Air"), ""));
-    EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "channel/7/label", "On Air"));
+    EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "rest-1", "channel/7/label", "On Air"));
     const auto requests = server.WaitForRequests(1);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Target, "/action/setchannellabel?Token=clear%26token&ObjectID=7&Name=On+Air");
