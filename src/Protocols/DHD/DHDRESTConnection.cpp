@@ -6,6 +6,24 @@
 
 namespace {
 
+// A set request that becomes a GET action: ObjectID is the path's number plus the offset, the
+// second pair carries the value as text or as an integer.
+struct TGetAction {
+  const char* Pattern;
+  int Count;  // the path's number runs from 1 to Count
+  const char* Action;
+  int ObjectIDOffset;
+  const char* ValueName;
+  bool IntegerValue;
+};
+
+constexpr TGetAction GetActions[] = {
+    {R"(channel/(\d+)/label)", DHDRESTChannelCount, "/action/setchannellabel", 0, "Name", false},
+    {R"(channel/(\d+)/snapshot)", DHDRESTChannelCount, "/action/loadch", 0, "SnapshotID", true},
+    {R"(mixer/(\d+)/snapshot)", DHDRESTMixerCount, "/action/loadmx", -1, "SnapshotID", true},
+    {R"(globallabel/(\d+))", DHDRESTGlobalLabelCount, "/action/setgloballabel", 0, "Name", false},
+};
+
 bool InRange(int iNumber, int iCount)
 {
   return iNumber >= 1 && iNumber <= iCount;
@@ -65,38 +83,26 @@ void TDHDRESTConnection::DoStart()
 void TDHDRESTConnection::DoSetParameter(TSetParameterInfo& ioInfo)
 {
   TRegexMatch match;
-  if (ioInfo.Matches(R"(channel/(\d+)/label)", match)) {
-    const int channel = StrToInt(match.Group(1));
-    if (!InRange(channel, DHDRESTChannelCount))
+  for (const TGetAction& action : GetActions)
+    if (ioInfo.Matches(action.Pattern, match)) {
+      const int number = StrToInt(match.Group(1));
+      if (!InRange(number, action.Count))
+        return;
+      const std::string value =
+          action.IntegerValue ? std::to_string(ioInfo.Value.ToInteger()) : ioInfo.Value.ToString();
+      SendGet(action.Action, {{"ObjectID", std::to_string(number + action.ObjectIDOffset)}, {action.ValueName, value}});
+      ioInfo.Handled = true;
+      ioInfo.Echo = true;
       return;
-    SendGet("/action/setchannellabel", {{"ObjectID", std::to_string(channel)}, {"Name", ioInfo.Value.ToString()}});
-  } else if (ioInfo.Matches(R"(channel/(\d+)/snapshot)", match)) {
-    const int channel = StrToInt(match.Group(1));
-    if (!InRange(channel, DHDRESTChannelCount))
-      return;
-    SendGet("/action/loadch",
-            {{"ObjectID", std::to_string(channel)}, {"SnapshotID", std::to_string(ioInfo.Value.ToInteger())}});
-  } else if (ioInfo.Matches(R"(mixer/(\d+)/snapshot)", match)) {
-    const int mixer = StrToInt(match.Group(1));
-    if (!InRange(mixer, DHDRESTMixerCount))
-      return;
-    SendGet("/action/loadmx",
-            {{"ObjectID", std::to_string(mixer - 1)}, {"SnapshotID", std::to_string(ioInfo.Value.ToInteger())}});
-  } else if (ioInfo.Matches(R"(globallabel/(\d+))", match)) {
-    const int label = StrToInt(match.Group(1));
-    if (!InRange(label, DHDRESTGlobalLabelCount))
-      return;
-    SendGet("/action/setgloballabel", {{"ObjectID", std::to_string(label)}, {"Name", ioInfo.Value.ToString()}});
-  } else if (ioInfo.Matches(R"(picture/(\d+))", match)) {
+    }
+  if (ioInfo.Matches(R"(picture/(\d+))", match)) {
     const int picture = StrToInt(match.Group(1));
     if (!InRange(picture, DHDRESTPictureCount))
       return;
     UploadPicture(picture, ioInfo.Value.ToString());
-  } else {
-    return;
+    ioInfo.Handled = true;
+    ioInfo.Echo = true;
   }
-  ioInfo.Handled = true;
-  ioInfo.Echo = true;
 }
 
 void TDHDRESTConnection::SendGet(std::string_view iAction, const TQuery& iQuery)
