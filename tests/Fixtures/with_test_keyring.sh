@@ -1,0 +1,14 @@
+#!/bin/sh
+# Runs a command beside a real Secret Service: gnome-keyring with an unlocked keyring of a throw-away
+# password in a fresh home folder. Start it under dbus-run-session, which gives the private session
+# bus and ends the keyring with it.
+set -eu
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME/keyrings"
+chmod 700 "$XDG_RUNTIME_DIR"
+# The keyring that --unlock makes is the default collection, so storing needs no prompt.
+echo login > "$XDG_DATA_HOME/keyrings/default"
+printf 'orvalix-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+ORVALIX_TEST_SECRET_SERVICE=1 "$@"
