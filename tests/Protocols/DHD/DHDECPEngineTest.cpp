@@ -1,6 +1,5 @@
 #include "Classes/Engine.h"
 #include "Classes/ParameterCache.h"
-#include "Classes/ParameterCacheWait.h"
 #include "Fixtures/FakeDHDConsole.h"
 #include "ParameterCacheWait.h"
 #include "Protocols/BuiltinConnectionTypes.h"

@@ -1,11 +1,11 @@
 #include "Classes/Engine.h"
 #include "Classes/ParameterCache.h"
-#include "Classes/ParameterCacheWait.h"
 #include "Classes/ProtectedCredential.h"
 #include "Classes/ReadFile.h"
 #include "Classes/SimpleMQReceiver.h"
 #include "CredentialKeyScope.h"
 #include "Fixtures/HTTPTestServer.h"
+#include "ParameterCacheWait.h"
 #include "Protocols/BuiltinConnectionTypes.h"
 #include "TempFolder.h"
 
