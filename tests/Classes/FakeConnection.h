@@ -195,16 +195,6 @@ public:
   {
     return fSignal.WaitFor([&] { return fStates.size() >= iCount; });
   }
-  // The parameter states published so far as "path=value caption", once there are at least iCount
-  // (fewer after the time-out).
-  std::vector<std::string> StateTexts(size_t iCount)
-  {
-    WaitForStates(iCount);
-    std::vector<std::string> texts;
-    for (const TParameterStateChangeMessage& message : States())
-      texts.push_back(message.Parameter + "=" + message.State.CurrentValue.ToCaption());
-    return texts;
-  }
   bool WaitForDeclarations(size_t iCount)
   {
     return fSignal.WaitFor([&] { return fDeclarations.size() >= iCount; });

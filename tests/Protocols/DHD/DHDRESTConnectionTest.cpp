@@ -60,7 +60,7 @@ struct DHDRESTConnectionTest : testing::Test {
     return requests;
   }
 
-  Strings States(size_t iCount) { return Bed.Recorder.StateTexts(iCount); }
+  Strings States(size_t iCount) { return Bed.StateTexts(iCount); }
 
   void WritePicture(const std::filesystem::path& iPath, const std::string& iContent)
   {

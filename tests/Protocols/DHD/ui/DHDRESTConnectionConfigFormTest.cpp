@@ -3,7 +3,9 @@
 #include "Classes/Engine.h"
 #include "CredentialKeyScope.h"
 #include "GUI/BuiltinForms.h"
+#include "GUI/Control.h"
 #include "GUI/ModalDialog.h"
+#include "GUI/ShowConfigForm.h"
 #include "Protocols/DHD/DHDRESTConnectionConfigData.h"
 #include "TempFolder.h"
 
@@ -23,10 +25,7 @@ namespace {
 
 QLineEdit& Edit(QWidget& iForm, const char* iName)
 {
-  auto* edit = iForm.findChild<QLineEdit*>(QString::fromLatin1(iName));
-  if (!edit)
-    throw std::runtime_error(std::string("no edit ") + iName);
-  return *edit;
+  return Control<QLineEdit>(iForm, iName);
 }
 
 class DHDRESTConnectionConfigFormTest : public ::testing::Test {
@@ -40,14 +39,8 @@ protected:
     fConfig.PictureFolder = "/srv/pictures";
   }
 
-  std::unique_ptr<TBaseConnectionConfigForm> Open()
-  {
-    auto form = TBaseConnectionConfigForm::FindFormClass(fConfig.GetTypeID())(nullptr, fEngine, fConfig, false);
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    return form;
-  }
-  static void ClickOk(QWidget& iForm) { iForm.findChild<QPushButton*>("btnOk")->click(); }
+  std::unique_ptr<TBaseConnectionConfigForm> Open() { return ShowConfigForm(fEngine, fConfig); }
+  static void ClickOk(QWidget& iForm) { Control<QPushButton>(iForm, "btnOk").click(); }
 
   CredentialKeyScope fKeys;
   TempFolder fFolder;
@@ -101,8 +94,7 @@ TEST_F(DHDRESTConnectionConfigFormTest, TheFolderButtonPutsTheChosenFolderIntoTh
   const std::filesystem::path chosen = fFolder.Path() / "pictures";
   std::filesystem::create_directories(chosen);
   auto form = Open();
-  auto* button = form->findChild<QPushButton*>("btnPictureFolderSelect");
-  ASSERT_NE(button, nullptr);
+  auto* button = &Control<QPushButton>(*form, "btnPictureFolderSelect");
   EXPECT_EQ(button->text(), "...");
   WhenModalDialogShows([&](QDialog& ioDialog) {
     EXPECT_EQ(ioDialog.windowTitle(), "Select Default Picture Folder");
