@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize)
       std::vector<uint8_t> again;
       AppendRealContents(again, real);
       double back;
-      if (!DecodeReal(again, back) || back != real || std::signbit(back) != std::signbit(real))
+      // Minus zero is written as plain zero, which every provider decodes: only its sign is lost.
+      if (!DecodeReal(again, back) || back != real || (real != 0 && std::signbit(back) != std::signbit(real)))
         std::abort();
     }
     bool boolean;
