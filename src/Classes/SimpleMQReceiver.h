@@ -95,7 +95,7 @@ protected:
   std::function<void(const ISimpleMQMessagePtr& iMessage)> DispatchToHandlers() const;
 
   // The last step of a subclass's constructor: from here on messages can arrive. The messages of a
-  // dispatch burst are forwarded together; those whose payload no handler wants are passed over.
+  // dispatch slice are forwarded together; those whose payload no handler wants are passed over.
   void Register(TForwardMessages iForward);
   // The first step of a subclass's destructor: no message is forwarded and no handler starts
   // afterwards, and a handler running on another thread has finished.
