@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -39,10 +40,17 @@ public:
   void Publish(const TGUID& iSender, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
   void SendTo(const TGUID& iSender, const TGUID& iReceiver, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
 
+  // The record is copied into the message, or moved when it is a temporary.
   template <class T>
   void PublishData(const TGUID& iSender, const T& iData)
   {
     Publish(std::make_shared<const TSimpleMQDataMessage<T>>(iSender, TGUID(), iData));
+  }
+  template <class T>
+    requires(!std::is_lvalue_reference_v<T>)
+  void PublishData(const TGUID& iSender, T&& iData)
+  {
+    Publish(std::make_shared<const TSimpleMQDataMessage<T>>(iSender, TGUID(), std::move(iData)));
   }
 
 private:

@@ -75,10 +75,17 @@ public:
   void Publish(std::unique_ptr<const TSimpleMQPayload<>> iPayload);
   void SendTo(const TGUID& iReceiver, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
 
+  // The record is copied into the message, or moved when it is a temporary.
   template <class T>
   void PublishData(const T& iData)
   {
     fBus.PublishData(fHandle, iData);
+  }
+  template <class T>
+    requires(!std::is_lvalue_reference_v<T>)
+  void PublishData(T&& iData)
+  {
+    fBus.PublishData(fHandle, std::move(iData));
   }
 
 protected:
