@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Classes/ThreadExceptionReport.h"
+
 TSimpleMQDispatchQueue::TSimpleMQDispatchQueue(const std::string& iThreadName, TDispatchEvent iDispatch,
                                                TSliceDoneEvent iSliceDone)
   : fDispatch(std::move(iDispatch)),
@@ -61,9 +63,9 @@ void TSimpleMQDispatchQueue::Run(TSimpleThread::TControl& iThread)
     for (const ISimpleMQMessagePtr& message : slice) {
       if (iThread.Terminated())
         return;
-      fDispatch(message);
+      RunReportingExceptions([&] { fDispatch(message); });
     }
     slice.clear();
-    fSliceDone();
+    RunReportingExceptions(fSliceDone);
   }
 }
