@@ -2,15 +2,22 @@
 // receivers, of which 2 subscribe to the record's type. The baseline hands the same records from the
 // same number of publisher threads to 2 consumer threads through a bare mutex + condition variable
 // queue each. Compare items_per_second (delivered messages) of the two.
+//
+// Quiet receiver: the latency of a lone message to a receiver that gets nothing else, on an idle bus
+// (the baseline) and while another publisher floods two other receivers; median and 99th percentile,
+// and the flood's deliveries per second beside them.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -159,7 +166,97 @@ void BM_BareHandOffBaseline(benchmark::State& state)
   state.SetItemsProcessed(total);
 }
 
+struct LoneRecord {
+  std::chrono::steady_clock::time_point Sent;
+};
+
+// Publishes parameter updates from a publisher of its own for as long as it lives, keeping at most
+// MaxInFlight of them published and not yet delivered, so that the bus always has a backlog.
+class Flood {
+public:
+  explicit Flood(TSimpleMQBus& iBus) : fBus(iBus), fThread([this](std::stop_token iStop) { Run(iStop); }) {}
+
+  void Delivered() { fDelivered.fetch_add(1, std::memory_order_relaxed); }
+  int64_t Deliveries() const { return fDelivered.load(std::memory_order_relaxed); }
+
+private:
+  static constexpr int64_t MaxInFlight = 100000;
+
+  void Run(const std::stop_token& iStop)
+  {
+    const TGUID sender = NewGUID();
+    int64_t published = 0;
+    while (!iStop.stop_requested()) {
+      if (published - Deliveries() / Subscribers >= MaxInFlight) {
+        std::this_thread::yield();
+        continue;
+      }
+      fBus.PublishData(sender, ParameterUpdate{1, static_cast<int32_t>(published % 64), published, 0.5});
+      ++published;
+    }
+  }
+
+  TSimpleMQBus& fBus;
+  std::atomic<int64_t> fDelivered = 0;
+  std::jthread fThread;  // last: stopped before the counters go
+};
+
+double Percentile(std::vector<double>& ioSamples, double iFraction)
+{
+  const auto at = ioSamples.begin() + static_cast<ptrdiff_t>(iFraction * static_cast<double>(ioSamples.size() - 1));
+  std::nth_element(ioSamples.begin(), at, ioSamples.end());
+  return *at;
+}
+
+void BM_QuietReceiverLatency(benchmark::State& state)
+{
+  const bool flooded = state.range(0) != 0;
+  TSimpleMQBus bus;
+  std::optional<Flood> flood;
+  std::vector<std::unique_ptr<TSimpleMQThreadReceiver>> receivers;
+  for (int i = 0; i < Receivers - 1; ++i) {
+    receivers.push_back(std::make_unique<TSimpleMQThreadReceiver>(bus));
+    if (i < Subscribers)
+      receivers.back()->SubscribeData<ParameterUpdate>(
+          [&flood](TSimpleMQReceiver&, const ParameterUpdate&) { flood->Delivered(); });
+    else
+      receivers.back()->SubscribeData<OtherRecord>([](TSimpleMQReceiver&, const OtherRecord&) {});
+  }
+  std::vector<double> latencies;  // microseconds; the quiet receiver's thread writes, then signals
+  latencies.reserve(static_cast<size_t>(state.max_iterations));
+  std::atomic<int64_t> received = 0;
+  TSimpleMQThreadReceiver quiet(bus);
+  quiet.SubscribeData<LoneRecord>([&](TSimpleMQReceiver&, const LoneRecord& iRecord) {
+    latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - iRecord.Sent).count());
+    received.fetch_add(1, std::memory_order_release);
+    received.notify_one();
+  });
+  const TGUID loneSender = NewGUID();
+  if (flooded)
+    flood.emplace(bus);
+  // Let the flood reach its backlog before measuring.
+  std::this_thread::sleep_for(std::chrono::milliseconds(flooded ? 200 : 0));
+
+  const int64_t floodBefore = flooded ? flood->Deliveries() : 0;
+  const auto start = std::chrono::steady_clock::now();
+  int64_t sent = 0;
+  for (auto _ : state) {
+    bus.PublishData(loneSender, LoneRecord{std::chrono::steady_clock::now()});
+    ++sent;
+    for (int64_t seen = received.load(std::memory_order_acquire); seen < sent; seen = received.load(std::memory_order_acquire))
+      received.wait(seen);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (flooded)
+    state.counters["flood_per_s"] = static_cast<double>(flood->Deliveries() - floodBefore) / seconds;
+  receivers.clear();  // the flood's handlers end before its counters go
+  flood.reset();
+  state.counters["median_us"] = Percentile(latencies, 0.5);
+  state.counters["p99_us"] = Percentile(latencies, 0.99);
+}
+
 }  // namespace
 
+BENCHMARK(BM_QuietReceiverLatency)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(3000)->UseRealTime();
 BENCHMARK(BM_BusDelivery)->ArgName("publishers")->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareHandOffBaseline)->ArgName("publishers")->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Classes/Format.h"
@@ -132,10 +134,17 @@ protected:
       Log(TLogLevel::llDebug, Format(iFormat, iArgs...));
   }
 
+  // The record is copied into the message, or moved when it is a temporary.
   template <class T>
   void PublishData(const T& iData)
   {
     fMessageReceiver->PublishData(iData);
+  }
+  template <class T>
+    requires(!std::is_lvalue_reference_v<T>)
+  void PublishData(T&& iData)
+  {
+    fMessageReceiver->PublishData(std::move(iData));
   }
   // Runs iHandler(record) on the connection's receiver thread for every T the bus delivers, until
   // Stop; exceptions are swallowed by the receiver.

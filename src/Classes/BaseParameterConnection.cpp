@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "Classes/ParameterCache.h"
 
@@ -135,7 +136,7 @@ void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, co
     state.UpdateSeq = NextParameterSequence();
   }
   state.StateUpdated = Now();
-  PublishData(TParameterStateChangeMessage(ConnectionID(), iParameter, state));
+  PublishData(TParameterStateChangeMessage(ConnectionID(), iParameter, std::move(state)));
 }
 
 void TBaseParameterConnection::DeclareParameter(const TParameterInfo& iInfo)

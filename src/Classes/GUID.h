@@ -3,6 +3,8 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 
 // A 128-bit globally unique identifier; all zero is the empty GUID.
 struct TGUID {
@@ -14,3 +16,14 @@ struct TGUID {
 
 // A new random GUID (version 4).
 TGUID NewGUID();
+
+// Random GUIDs spread well over their first eight bytes alone.
+template <>
+struct std::hash<TGUID> {
+  size_t operator()(const TGUID& iGUID) const noexcept
+  {
+    uint64_t head = 0;
+    std::memcpy(&head, iGUID.Bytes.data(), sizeof head);
+    return std::hash<uint64_t>()(head);
+  }
+};

@@ -75,12 +75,14 @@ private:
   std::unique_ptr<const TSimpleMQPayload<>> fPayload;
 };
 
-// A message that holds a copy of one record in its own payload: one allocation per published record.
+// A message that holds one record in its own payload: one allocation per published record. A
+// record handed over as a temporary is moved in, any other copied.
 template <class T>
 class TSimpleMQDataMessage final : public TSimpleMQAddressedMessage {
 public:
-  TSimpleMQDataMessage(const TGUID& iSender, const TGUID& iReceiver, const T& iData)
-    : TSimpleMQAddressedMessage(iSender, iReceiver), fPayload(iData)
+  template <class U>
+  TSimpleMQDataMessage(const TGUID& iSender, const TGUID& iReceiver, U&& iData)
+    : TSimpleMQAddressedMessage(iSender, iReceiver), fPayload(std::forward<U>(iData))
   {
   }
 

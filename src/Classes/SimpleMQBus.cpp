@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-TSimpleMQBus::TSimpleMQBus() : fDispatchQueue(true, "DispatchThread")
+TSimpleMQBus::TSimpleMQBus()
+  : fDispatchQueue(
+        "DispatchThread", [this](const ISimpleMQMessagePtr& iMessage) { DispatchMessage(iMessage); },
+        [this] { EndBurst(); })
 {
-  fDispatchQueue.SetOnProcessItem(
-      [this](TAsyncQueue<ISimpleMQMessagePtr>&, const ISimpleMQMessagePtr& iMessage, bool&) { DispatchMessage(iMessage); });
-  fDispatchQueue.SetOnBatchDone([this](TAsyncQueue<ISimpleMQMessagePtr>&) { EndBurst(); });
-  fDispatchQueue.Thread().Start();
 }
 
 TSimpleMQBus::~TSimpleMQBus() = default;

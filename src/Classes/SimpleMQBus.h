@@ -3,24 +3,27 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "Classes/AsyncQueue.h"
 #include "Classes/GUID.h"
 #include "Classes/SimpleMQ.h"
+#include "Classes/SimpleMQDispatchQueue.h"
 
 // The in-process publish/subscribe hub. Publishing never waits: the message goes onto the dispatch
 // queue, and the bus's own thread, "DispatchThread", hands it to every registered receiver (or to
-// the one it is addressed to) in turn. Receivers register and unregister themselves (see
-// TSimpleMQReceiver) and must all be gone before the bus is freed.
+// the one it is addressed to) in turn. The queue serves its publishers in turn (see
+// TSimpleMQDispatchQueue), so a flood from one publisher delays another's messages by one slice at
+// most; each publisher's messages arrive in order. Receivers register and unregister themselves
+// (see TSimpleMQReceiver) and must all be gone before the bus is freed.
 class TSimpleMQBus {
 public:
   // Called on "DispatchThread" under the bus lock: it must return quickly (receivers only queue the
   // message) and must not wait for a thread that might be adding or removing a receiver.
   using TReceiveCallback = std::function<void(TSimpleMQBus& Sender, const ISimpleMQMessagePtr& iMessage)>;
-  // Called the same way whenever the dispatch thread has run out of messages for the moment, so that
-  // a receiver may gather the messages of a burst and hand them to its thread in one step.
+  // Called the same way after every slice of at most TSimpleMQDispatchQueue::SliceSize messages, so
+  // that a receiver may gather what a slice brought it and hand it to its thread in one step.
   using TBurstEndCallback = std::function<void()>;
 
   TSimpleMQBus();
@@ -37,10 +40,17 @@ public:
   void Publish(const TGUID& iSender, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
   void SendTo(const TGUID& iSender, const TGUID& iReceiver, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
 
+  // The record is copied into the message, or moved when it is a temporary.
   template <class T>
   void PublishData(const TGUID& iSender, const T& iData)
   {
     Publish(std::make_shared<const TSimpleMQDataMessage<T>>(iSender, TGUID(), iData));
+  }
+  template <class T>
+    requires(!std::is_lvalue_reference_v<T>)
+  void PublishData(const TGUID& iSender, T&& iData)
+  {
+    Publish(std::make_shared<const TSimpleMQDataMessage<T>>(iSender, TGUID(), std::move(iData)));
   }
 
 private:
@@ -55,5 +65,5 @@ private:
 
   std::mutex fLock;  // the receiver table; held for a whole dispatch pass
   std::vector<TRegistration> fReceivers;
-  TAsyncQueue<ISimpleMQMessagePtr> fDispatchQueue;  // last: its thread ends before the table goes
+  TSimpleMQDispatchQueue fDispatchQueue;  // last: its thread ends before the table goes
 };

@@ -23,8 +23,6 @@ public:
     if (!fFilter.Accepts(typeid(payload)))
       return;
     fGathered.push_back(iMessage);
-    if (fGathered.size() >= MaxGathered)
-      EndBurst();
   }
 
   void EndBurst()
@@ -59,9 +57,6 @@ public:
   }
 
 private:
-  // A long burst is forwarded in parts, so that the handlers start on it early.
-  static constexpr size_t MaxGathered = 256;
-
   TSimpleMQReceiver& fOwner;
   TForwardMessages fForward;  // set before registration, read only afterwards
   std::vector<ISimpleMQMessagePtr> fGathered;  // the dispatch thread's alone

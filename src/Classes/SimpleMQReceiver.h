@@ -75,10 +75,17 @@ public:
   void Publish(std::unique_ptr<const TSimpleMQPayload<>> iPayload);
   void SendTo(const TGUID& iReceiver, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
 
+  // The record is copied into the message, or moved when it is a temporary.
   template <class T>
   void PublishData(const T& iData)
   {
     fBus.PublishData(fHandle, iData);
+  }
+  template <class T>
+    requires(!std::is_lvalue_reference_v<T>)
+  void PublishData(T&& iData)
+  {
+    fBus.PublishData(fHandle, std::move(iData));
   }
 
 protected:
@@ -95,7 +102,7 @@ protected:
   std::function<void(const ISimpleMQMessagePtr& iMessage)> DispatchToHandlers() const;
 
   // The last step of a subclass's constructor: from here on messages can arrive. The messages of a
-  // dispatch burst are forwarded together; those whose payload no handler wants are passed over.
+  // dispatch slice are forwarded together; those whose payload no handler wants are passed over.
   void Register(TForwardMessages iForward);
   // The first step of a subclass's destructor: no message is forwarded and no handler starts
   // afterwards, and a handler running on another thread has finished.

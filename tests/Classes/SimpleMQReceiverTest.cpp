@@ -78,19 +78,65 @@ TEST_F(ReceiverTest, EveryReceiverGetsEachMessageOnceInPublicationOrderPerPublis
     });
   }
 
+  // Half the publishers share the empty sender handle, the others have one each.
   std::vector<std::jthread> publishers;
   for (int p = 0; p < Publishers; ++p)
     publishers.emplace_back([this, p] {
+      const TGUID sender = p % 2 == 0 ? TGUID() : NewGUID();
       for (int s = 0; s < MessagesEach; ++s)
-        fBus.PublishData(TGUID(), Sequenced{p, s});
+        fBus.PublishData(sender, Sequenced{p, s});
     });
   publishers.clear();
-  Flush(markers, Receivers);
 
   for (const Tally& tally : tallies) {
-    EXPECT_EQ(tally.received.Value(), Publishers * MessagesEach);
+    EXPECT_TRUE(tally.received.WaitFor(Publishers * MessagesEach));
     EXPECT_FALSE(tally.outOfOrder);
   }
+  Flush(markers, Receivers);
+  for (const Tally& tally : tallies)
+    EXPECT_EQ(tally.received.Value(), Publishers * MessagesEach);
+}
+
+TEST_F(ReceiverTest, QuietReceiverGetsItsMessageWhileAnotherPublishersBacklogIsDispatched)
+{
+  constexpr int Backlog = 20000;
+  TestCounter dispatcherHeld, backlogQueued, quietHandled, flooded;
+  bool quietHandledEarly = false;
+  int floodOutOfOrder = 0;
+  // The flood's receiver holds the dispatch thread on the first message until the whole backlog and
+  // the quiet message are queued, and halfway through the backlog waits for the quiet receiver.
+  const TGUID floodReceiver = fBus.AddReceiver([&](TSimpleMQBus&, const ISimpleMQMessagePtr& m) {
+    const auto* payload = dynamic_cast<const TSimpleMQPayload<Sequenced>*>(&m->GetPayload());
+    if (payload == nullptr)
+      return;
+    const int sequence = payload->Data().Sequence;
+    floodOutOfOrder += sequence != flooded.Value();
+    if (sequence == 0) {
+      dispatcherHeld.Add();
+      backlogQueued.WaitFor(1);
+    } else if (sequence == Backlog / 2) {
+      quietHandledEarly = quietHandled.WaitFor(1);
+    }
+    flooded.Add();
+  });
+  TestCounter markers;
+  auto quiet = NewReceiver(markers);
+  quiet->SubscribeData<Note>([&](TSimpleMQReceiver&, const Note&) { quietHandled.Add(); });
+  auto floodPublisher = NewReceiver(markers);
+  auto quietPublisher = NewReceiver(markers);
+
+  floodPublisher->PublishData(Sequenced{0, 0});
+  ASSERT_TRUE(dispatcherHeld.WaitFor(1));
+  for (int s = 1; s < Backlog; ++s)
+    floodPublisher->PublishData(Sequenced{0, s});
+  quietPublisher->PublishData(Note{"set request"});
+  backlogQueued.Add();
+
+  EXPECT_TRUE(flooded.WaitFor(Backlog));
+  fBus.RemoveReceiver(floodReceiver);
+  EXPECT_TRUE(quietHandledEarly);
+  EXPECT_EQ(floodOutOfOrder, 0);
+  EXPECT_EQ(flooded.Value(), Backlog);
 }
 
 TEST_F(ReceiverTest, HandlersRunInSubscriptionOrderForTheirPayloadClassOnly)
