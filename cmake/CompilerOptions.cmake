@@ -28,3 +28,14 @@ if(ORVALIX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVALIX_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${ORVALIX_CCACHE})
 endif()
+
+# Link with lld where the machine has it: the test binaries carry much debug information, which the
+# default linker takes many times longer to write.
+set(ORVALIX_LINKER lld CACHE STRING "Linker passed as -fuse-ld= where the compiler accepts it; empty for the default")
+if(ORVALIX_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=${ORVALIX_LINKER} ORVALIX_LINKER_${ORVALIX_LINKER}_WORKS)
+  if(ORVALIX_LINKER_${ORVALIX_LINKER}_WORKS)
+    add_link_options(-fuse-ld=${ORVALIX_LINKER})
+  endif()
+endif()
