@@ -1,18 +1,22 @@
 # Warnings and sanitizers shared by every target of the project.
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
-if(ORVALIX_SANITIZE)
-  add_compile_options(-fsanitize=${ORVALIX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=${ORVALIX_SANITIZE})
-endif()
-
 if(ORVALIX_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "The fuzz targets need clang: configure with CXX=clang++")
   endif()
-  # Instrument the library for coverage; the fuzz binaries add the libFuzzer driver.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # The fuzz targets run under AddressSanitizer + UndefinedBehaviorSanitizer; a build that has them
+  # can hold the tests too, so that one instrumented build serves both.
+  if(NOT ORVALIX_SANITIZE)
+    set(ORVALIX_SANITIZE address,undefined)
+  elseif(NOT ORVALIX_SANITIZE MATCHES "address")
+    message(FATAL_ERROR "The fuzz targets need ORVALIX_SANITIZE=address,undefined")
+  endif()
+endif()
+
+if(ORVALIX_SANITIZE)
+  add_compile_options(-fsanitize=${ORVALIX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${ORVALIX_SANITIZE})
 endif()
 
 # Collects the sources of one folder tree, so that new files need no CMake change.
