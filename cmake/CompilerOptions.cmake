@@ -26,9 +26,9 @@ function(orvalix_glob out)
 endfunction()
 
 # Where the machine has a compiler cache, several build folders of one tree (or several work trees)
-# compile each source once.
+# compile each source once. CCACHE_DISABLE set when configuring builds as a machine without one.
 find_program(ORVALIX_CCACHE ccache)
-if(ORVALIX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+if(ORVALIX_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT DEFINED ENV{CCACHE_DISABLE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVALIX_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${ORVALIX_CCACHE})
 endif()

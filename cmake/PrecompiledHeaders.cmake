@@ -2,7 +2,15 @@
 # source. Only standard, GoogleTest, Google Benchmark and Qt headers go in: they are self-contained
 # and guarded, so including them ahead of a source changes nothing it means. Our own headers stay
 # out, so that a source still has to include what it uses from the project.
-option(ORVALIX_PRECOMPILE_HEADERS "Precompile the standard, test and Qt headers of each target" ON)
+# A compiler cache cannot share objects built against a precompiled header between build folders
+# (each folder's header differs byte for byte), and where a cache is in use, objects shared between
+# build folders and work trees save more: there the headers are precompiled only on request.
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  set(precompile_by_default OFF)
+else()
+  set(precompile_by_default ON)
+endif()
+option(ORVALIX_PRECOMPILE_HEADERS "Precompile the standard, test and Qt headers of each target" ${precompile_by_default})
 
 set(ORVALIX_PCH_STANDARD
   <algorithm> <atomic> <chrono> <cstddef> <cstdint> <functional> <map> <memory> <mutex>
