@@ -17,6 +17,12 @@ endif()
 if(ORVALIX_SANITIZE)
   add_compile_options(-fsanitize=${ORVALIX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ORVALIX_SANITIZE})
+  # clang's check of function types at indirect calls (GCC has none) fails every call into a C
+  # library loaded with dlopen: the program declares the library's types in its own header, so
+  # their type names differ from the library's own.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ORVALIX_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 
 # Collects the sources of one folder tree, so that new files need no CMake change.
