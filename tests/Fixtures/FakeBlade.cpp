@@ -42,11 +42,11 @@ void FakeBlade::AnswerQuery(const std::string& iLine)
   if (iLine != "<SYS?>")
     query.Parse(iLine);
   std::string reply;
-  for (const auto& [key, value] : Properties) {
+  for (const auto& property : Properties) {
     const bool asked = std::any_of(query.Parameters.begin(), query.Parameters.end(),
-                                   [&](const TWNIPKeyValue& iAsked) { return iAsked.Key == key; });
+                                   [&](const TWNIPKeyValue& iAsked) { return iAsked.Key == property.first; });
     if (iLine == "<SYS?>" || asked)
-      reply += (reply.empty() ? "" : ",") + key + ":" + value;
+      reply += (reply.empty() ? "" : ",") + property.first + ":" + property.second;
   }
   if (!reply.empty())
     Send("<SYS|" + reply + ">");
