@@ -94,10 +94,10 @@ TEST_F(IdHTTPExTest, FailuresCarryTheLibrarysTextButNeverTheURL)
       {"http://127.0.0.1:" + std::to_string(refusing.Port()) + "/?Token=hidden", "Failed to connect"},
       {"ftp://127.0.0.1/?Token=hidden", "not supported"},
   };
-  for (const auto& [url, text] : cases) {
-    SCOPED_TRACE(url);
-    const std::string failure = FailureOf([&] { TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Get(url); });
-    EXPECT_THAT(failure, HasSubstr(text));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.URL);
+    const std::string failure = FailureOf([&] { TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Get(c.URL); });
+    EXPECT_THAT(failure, HasSubstr(c.Text));
     EXPECT_THAT(failure, Not(HasSubstr("hidden")));
   }
 }
