@@ -2,25 +2,12 @@
 
 #include "Classes/Tools.h"
 #include "GUI/QtText.h"
+#include "GUI/WindowTools.h"
 #include "Protocols/Airlite/AirliteConnectionConfigData.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
-
-namespace {
-
-QLineEdit* NewPortEdit(const char* iName, QWidget* iParent)
-{
-  auto* edit = new QLineEdit(iParent);
-  edit->setObjectName(QString::fromLatin1(iName));
-  edit->setFixedWidth(51);
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-  return edit;
-}
-
-}  // namespace
 
 TAirliteConnectionConfigForm::TAirliteConnectionConfigForm(QWidget* iParent, TEngine& iEngine,
                                                            TBaseConnectionConfigData& iConfigData, bool iIsNew)
@@ -31,8 +18,8 @@ TAirliteConnectionConfigForm::TAirliteConnectionConfigForm(QWidget* iParent, TEn
   edHost = new QLineEdit(gbNetwork);
   edHost->setObjectName(QStringLiteral("edHost"));
   edHost->setFixedWidth(210);
-  edSendPort = NewPortEdit("edSendPort", gbNetwork);
-  edReceivePort = NewPortEdit("edReceivePort", gbNetwork);
+  edSendPort = NewDigitsEdit(QStringLiteral("edSendPort"), 5, gbNetwork);
+  edReceivePort = NewDigitsEdit(QStringLiteral("edReceivePort"), 5, gbNetwork);
   auto* fields = new QFormLayout(gbNetwork);
   fields->addRow(QStringLiteral("IP/Hostname:"), edHost);
   fields->addRow(QStringLiteral("UDP Send Port:"), edSendPort);

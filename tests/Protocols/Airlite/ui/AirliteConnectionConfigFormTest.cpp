@@ -4,6 +4,7 @@
 #include "GUI/BuiltinForms.h"
 #include "GUI/Control.h"
 #include "GUI/ModalDialog.h"
+#include "GUI/ShowConfigForm.h"
 #include "Protocols/Airlite/AirliteConnectionConfigData.h"
 #include "TempFolder.h"
 
@@ -25,10 +26,7 @@ struct AirliteConnectionConfigFormTest : testing::Test {
 
   std::unique_ptr<TBaseConnectionConfigForm> Open(TBaseConnectionConfigData& ioConfig)
   {
-    auto form = TBaseConnectionConfigForm::FindFormClass(ioConfig.GetTypeID())(nullptr, Engine, ioConfig, false);
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    return form;
+    return ShowConfigForm(Engine, ioConfig);
   }
 
   TempFolder Folder;

@@ -4,6 +4,7 @@
 #include "GUI/BuiltinForms.h"
 #include "GUI/Control.h"
 #include "GUI/ModalDialog.h"
+#include "GUI/ShowConfigForm.h"
 #include "Protocols/XMLOutput/XMLOutputConnection.h"
 #include "TempFolder.h"
 
@@ -23,13 +24,7 @@ namespace {
 struct XMLOutputConnectionConfigFormTest : testing::Test {
   XMLOutputConnectionConfigFormTest() { RegisterBuiltinForms(); }
 
-  std::unique_ptr<TBaseConnectionConfigForm> Open()
-  {
-    auto form = TBaseConnectionConfigForm::FindFormClass("XMLOutput")(nullptr, Engine, Config, false);
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    return form;
-  }
+  std::unique_ptr<TBaseConnectionConfigForm> Open() { return ShowConfigForm(Engine, Config); }
 
   TempFolder Folder;
   TEngine Engine{Folder.Path().string() + "/"};
