@@ -43,7 +43,7 @@ void TBaseTCPConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig
   TBaseParameterConnectionConfigData::SetConfig(iConfig);
   Host = iConfig->FindString("Host", "");
   // A port outside the integer range is kept within it; the connect attempt reports it invalid.
-  Port = static_cast<int>(std::clamp<int64_t>(iConfig->FindInteger("Port", fDefaultPort), INT_MIN, INT_MAX));
+  Port = FindInt(*iConfig, "Port", fDefaultPort);
 }
 
 // ---- TBaseTCPConnection ------------------------------------------------------------------------

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <climits>
 #include "Classes/PersistentStorage.h"
 
 #include "Classes/FloatConvert.h"
@@ -459,4 +461,9 @@ IPersistentArrayPtr NewPersistentArray()
 IPersistentObjectPtr NewPersistentObject()
 {
   return std::make_shared<TPersistentObject>();
+}
+
+int FindInt(const IPersistentObject& iObject, std::string_view iName, int iDefault)
+{
+  return static_cast<int>(std::clamp<int64_t>(iObject.FindInteger(iName, iDefault), INT_MIN, INT_MAX));
 }

@@ -197,6 +197,10 @@ IPersistentBooleanPtr NewPersistentBoolean(bool iValue);
 IPersistentArrayPtr NewPersistentArray();
 IPersistentObjectPtr NewPersistentObject();
 
+// A member read with FindInteger and held to the range of int: a number beyond it gives the nearest
+// end. For the counts, ports and other settings a configuration keeps as int.
+int FindInt(const IPersistentObject& iObject, std::string_view iName, int iDefault);
+
 // The value a JSON text (UTF-8, RFC 8259) denotes, of whatever kind; text after the first complete
 // value is ignored, of two members with the same name the last one wins, and nesting deeper than
 // 512 containers is refused. Fails with "Not a valid JSON object".

@@ -44,8 +44,8 @@ void TBaseAirliteConnectionConfigData::SetConfig(const IPersistentObjectPtr& iCo
 {
   TBaseParameterConnectionConfigData::SetConfig(iConfig);
   Host = iConfig->FindString("Host", Host);
-  SendPort = static_cast<int32_t>(iConfig->FindInteger("SendPort", SendPort));
-  ReceivePort = static_cast<int32_t>(iConfig->FindInteger("ReceivePort", ReceivePort));
+  SendPort = FindInt(*iConfig, "SendPort", SendPort);
+  ReceivePort = FindInt(*iConfig, "ReceivePort", ReceivePort);
 }
 
 void TBaseAirliteConnectionConfigData::DoEnumerateParameters(const TParameterCallback& iCallback) const

@@ -159,7 +159,7 @@ void TDHDECPConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig)
   LevelNotification = TEnum<TDHDECPLevelNotification>::FromKeyDef(iConfig->FindString("LevelNotification", ""),
                                                                    TDHDECPLevelNotification::lnChannel);
   CrosspointNotification = iConfig->FindBoolean("CrosspointNotification", false);
-  KeepaliveLogic = static_cast<int>(std::clamp<int64_t>(iConfig->FindInteger("KeepaliveLogic", 0), INT_MIN, INT_MAX));
+  KeepaliveLogic = FindInt(*iConfig, "KeepaliveLogic", 0);
 
   IPersistentObjectPtr object;
   if (iConfig->FindObject("Logics", object))

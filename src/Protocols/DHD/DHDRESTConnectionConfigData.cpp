@@ -19,7 +19,7 @@ void TDHDRESTConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig
 {
   TBaseParameterConnectionConfigData::SetConfig(iConfig);
   Host = iConfig->FindString("Host", "");
-  Port = static_cast<int>(std::clamp<int64_t>(iConfig->FindInteger("Port", Port), INT_MIN, INT_MAX));
+  Port = FindInt(*iConfig, "Port", Port);
   Token = TProtectedCredential::FromStored(iConfig->FindString("Token", ""));
   PictureFolder = iConfig->FindString("PictureFolder", "");
 }

@@ -7,15 +7,6 @@
 #include "Classes/Format.h"
 #include "Classes/Tools.h"
 
-namespace {
-
-int32_t ReadInt32(const IPersistentObject& iConfig, std::string_view iName)
-{
-  return static_cast<int32_t>(std::clamp<int64_t>(iConfig.FindInteger(iName, 0), INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
 // ---- TBaseHIDConnectionConfigData --------------------------------------------------------------
 
 IPersistentObjectPtr TBaseHIDConnectionConfigData::GetConfig() const
@@ -32,8 +23,8 @@ IPersistentObjectPtr TBaseHIDConnectionConfigData::GetConfig() const
 void TBaseHIDConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig)
 {
   TBaseParameterConnectionConfigData::SetConfig(iConfig);
-  VendorID = ReadInt32(*iConfig, "VendorID");
-  ProductID = ReadInt32(*iConfig, "ProductID");
+  VendorID = FindInt(*iConfig, "VendorID", 0);
+  ProductID = FindInt(*iConfig, "ProductID", 0);
   Serial = iConfig->FindString("Serial", "");
   Path = iConfig->FindString("Path", "");
   BestMatch = iConfig->FindBoolean("BestMatch", false);

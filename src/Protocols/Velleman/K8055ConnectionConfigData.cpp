@@ -6,15 +6,6 @@
 #include "Classes/Format.h"
 #include "Protocols/Velleman/K8055Board.h"
 
-namespace {
-
-int32_t ReadInt32(const IPersistentObject& iConfig, std::string_view iName, int32_t iDefault)
-{
-  return static_cast<int32_t>(std::clamp<int64_t>(iConfig.FindInteger(iName, iDefault), INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
 IPersistentObjectPtr TK8055ConnectionConfigData::GetConfig() const
 {
   IPersistentObjectPtr config = TBaseParameterConnectionConfigData::GetConfig();
@@ -26,8 +17,8 @@ IPersistentObjectPtr TK8055ConnectionConfigData::GetConfig() const
 void TK8055ConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig)
 {
   TBaseParameterConnectionConfigData::SetConfig(iConfig);
-  CardAddress = ReadInt32(*iConfig, "CardAddress", 0);
-  PollInterval = ReadInt32(*iConfig, "PollInterval", 50);
+  CardAddress = FindInt(*iConfig, "CardAddress", 0);
+  PollInterval = FindInt(*iConfig, "PollInterval", 50);
 }
 
 void TK8055ConnectionConfigData::DoEnumerateParameters(const TParameterCallback& iCallback) const

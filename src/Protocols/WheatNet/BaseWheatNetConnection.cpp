@@ -24,8 +24,7 @@ IPersistentObjectPtr TBaseWheatNetConnectionConfigData::GetConfig() const
 void TBaseWheatNetConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig)
 {
   TBaseTCPConnectionConfigData::SetConfig(iConfig);
-  KeepaliveInterval = static_cast<int>(
-      std::clamp<int64_t>(iConfig->FindInteger("KeepaliveInterval", DefaultKeepaliveInterval), INT_MIN, INT_MAX));
+  KeepaliveInterval = FindInt(*iConfig, "KeepaliveInterval", DefaultKeepaliveInterval);
 }
 
 void TBaseWheatNetConnectionConfigData::DoEnumerateParameters(const TParameterCallback& iCallback) const

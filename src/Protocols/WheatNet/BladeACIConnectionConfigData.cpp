@@ -8,11 +8,6 @@
 
 namespace {
 
-int ReadCount(const IPersistentObject& iConfig, std::string_view iName)
-{
-  return static_cast<int>(std::clamp<int64_t>(iConfig.FindInteger(iName, 0), INT_MIN, INT_MAX));
-}
-
 void WriteLogicList(IPersistentObject& oConfig, std::string_view iName, std::span<const TBladeLogicConfig> iList)
 {
   const IPersistentArrayPtr array = oConfig.CreateArray(iName);
@@ -66,9 +61,9 @@ IPersistentObjectPtr TBladeACIConnectionConfigData::GetConfig() const
 void TBladeACIConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig)
 {
   TBaseWheatNetConnectionConfigData::SetConfig(iConfig);
-  SLIOCount = ReadCount(*iConfig, "SLIOCount");
-  LIOCount = ReadCount(*iConfig, "LIOCount");
-  UtilityMixerCount = ReadCount(*iConfig, "UtilityMixerCount");
+  SLIOCount = FindInt(*iConfig, "SLIOCount", 0);
+  LIOCount = FindInt(*iConfig, "LIOCount", 0);
+  UtilityMixerCount = FindInt(*iConfig, "UtilityMixerCount", 0);
   ReadLogicList(*iConfig, "SLIO", SLIOConfig);
   ReadLogicList(*iConfig, "LIO", LIOConfig);
 }
