@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -234,10 +233,7 @@ QFormLayout* TBaseConnectionConfigForm::AddNetworkGroup(QGroupBox*& oGroup, QLin
   oHost = new QLineEdit(oGroup);
   oHost->setObjectName(QStringLiteral("edHost"));
   oHost->setFixedWidth(210);
-  oPort = new QLineEdit(oGroup);
-  oPort->setObjectName(QStringLiteral("edPort"));
-  oPort->setFixedWidth(51);
-  oPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), oPort));
+  oPort = NewDigitsEdit(QStringLiteral("edPort"), 5, oGroup);
   auto* fields = new QFormLayout(oGroup);
   fields->addRow(QStringLiteral("IP/Hostname:"), oHost);
   fields->addRow(QStringLiteral("Port:"), oPort);

@@ -1,6 +1,7 @@
 #include "Protocols/WheatNet/ui/BaseWheatNetConnectionConfigForm.h"
 
 #include "Classes/Tools.h"
+#include "GUI/WindowTools.h"
 #include "GUI/QtText.h"
 #include "Protocols/WheatNet/BaseWheatNetConnection.h"
 #include "Protocols/WheatNet/WheatNetDeviceProperties.h"
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include <stdexcept>
 
@@ -20,11 +20,7 @@ TBaseWheatNetConnectionConfigForm::TBaseWheatNetConnectionConfigForm(QWidget* iP
                                                                      bool iIsNew)
     : TBaseTCPConnectionConfigForm(iParent, iEngine, iConfigData, iIsNew)
 {
-  edKeepaliveInterval = new QLineEdit(gbNetwork);
-  edKeepaliveInterval->setObjectName(QStringLiteral("edKeepaliveInterval"));
-  edKeepaliveInterval->setFixedWidth(51);
-  edKeepaliveInterval->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edKeepaliveInterval));
+  edKeepaliveInterval = NewDigitsEdit(QStringLiteral("edKeepaliveInterval"), 9, gbNetwork);
   static_cast<QFormLayout*>(gbNetwork->layout())->addRow(QStringLiteral("Keepalive Interval:"), edKeepaliveInterval);
   gbNetwork->setFixedHeight(104);
 

@@ -1,6 +1,7 @@
 #include "Protocols/WheatNet/ui/BladeACIConnectionConfigForm.h"
 
 #include "Classes/Tools.h"
+#include "GUI/WindowTools.h"
 #include "GUI/ComboBoxEditLink.h"
 #include "GUI/ElementGrid.h"
 #include "GUI/ElementGridModel.h"
@@ -10,7 +11,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -31,11 +31,7 @@ QStringList CaptionsOf()
 
 QLineEdit* NewCountEdit(const char* iName, QWidget* iParent)
 {
-  auto* edit = new QLineEdit(iParent);
-  edit->setObjectName(QString::fromLatin1(iName));
-  edit->setFixedWidth(51);
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-  return edit;
+  return NewDigitsEdit(QString::fromLatin1(iName), 9, iParent);
 }
 
 // The edit's text as a number; 0 when it is none.
