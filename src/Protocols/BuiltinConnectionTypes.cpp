@@ -10,6 +10,7 @@
 #include "Protocols/DHD/DHDRESTConnection.h"
 #include "Protocols/EmberPlus/EmberPlusConsumerConnection.h"
 #include "Protocols/HID/IOWarriorConnection.h"
+#include "Protocols/MQTT/MQTTConnection.h"
 #include "Protocols/Velleman/K8055Connection.h"
 #include "Protocols/WheatNet/BladeACIConnection.h"
 #include "Protocols/XMLOutput/XMLOutputConnection.h"
@@ -30,6 +31,8 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TAirliteConnection, TWebstationConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TEmberPlusConsumerConnection, TEmberPlusConsumerConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TMQTTConnection, TMQTTConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(

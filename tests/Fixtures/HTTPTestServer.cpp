@@ -78,11 +78,11 @@ std::string TRecordedHTTPRequest::Header(const std::string& iLowerCaseName) cons
   return found == Headers.end() ? "" : found->second;
 }
 
-TTestCertificate MakeTestCertificate(const std::filesystem::path& iFolder)
+TTestCertificate MakeTestCertificate(const std::filesystem::path& iFolder, const std::string& iSubjectAltName)
 {
   TTestCertificate files{(iFolder / "server.crt").string(), (iFolder / "server.key").string()};
   Run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
-       "2", "-subj", "/CN=Orvalix test server", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", files.KeyFile,
+       "2", "-subj", "/CN=Orvalix test server", "-addext", "subjectAltName=" + iSubjectAltName, "-keyout", files.KeyFile,
        "-out", files.CertificateFile});
   return files;
 }

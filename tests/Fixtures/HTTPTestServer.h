@@ -24,12 +24,14 @@ struct TRecordedHTTPRequest {
   std::string Header(const std::string& iLowerCaseName) const;
 };
 
-// A certificate for 127.0.0.1 (and no host name) with its key, made by the openssl tool.
+// A self-signed certificate for 127.0.0.1 (and no host name) with its key, made by the openssl
+// tool; iSubjectAltName names other subjects ("DNS:broker.test").
 struct TTestCertificate {
   std::string CertificateFile;
   std::string KeyFile;
 };
-TTestCertificate MakeTestCertificate(const std::filesystem::path& iFolder);
+TTestCertificate MakeTestCertificate(const std::filesystem::path& iFolder,
+                                     const std::string& iSubjectAltName = "IP:127.0.0.1");
 
 // A real HTTP server (Python's http.server, with its ssl module for TLS) in a child process on
 // 127.0.0.1 and a free port. It answers every request with 200 "OK" ("/status/<code>" with that

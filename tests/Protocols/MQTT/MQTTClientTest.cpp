@@ -1,0 +1,120 @@
+#include "Protocols/MQTT/MQTTClient.h"
+
+#include "Fixtures/MQTTTestPeer.h"
+#include "Fixtures/MosquittoBroker.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using enum TMQTTConnectionStatus;
+
+// The statuses a client reports, in order.
+class StatusRecorder {
+public:
+  TMQTTClient::TStatusHandler Handler()
+  {
+    return [this](bool iConnected, TMQTTConnectionStatus iStatus) {
+      EXPECT_EQ(iConnected, iStatus == csConnected);
+      std::lock_guard guard(fLock);
+      fStatuses.push_back(iStatus);
+      fChanged.notify_all();
+    };
+  }
+  // The statuses once there are at least iCount (all so far after 10 s).
+  std::vector<TMQTTConnectionStatus> WaitFor(size_t iCount)
+  {
+    std::unique_lock lock(fLock);
+    fChanged.wait_for(lock, std::chrono::seconds(10), [&] { return fStatuses.size() >= iCount; });
+    return fStatuses;
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fChanged;
+  std::vector<TMQTTConnectionStatus> fStatuses;
+};
+
+}  // namespace
+
+TEST(MQTTClient, TLSVerifiesTheBrokersCertificateAndHostName)
+{
+  TempFolder folder;
+  std::filesystem::create_directories(folder.Path() / "broker");
+  std::filesystem::create_directories(folder.Path() / "other");
+  std::filesystem::create_directories(folder.Path() / "named");
+  const TTestCertificate brokerCertificate = MakeTestCertificate(folder.Path() / "broker");
+  const TTestCertificate otherCertificate = MakeTestCertificate(folder.Path() / "other");
+  const TTestCertificate namedCertificate = MakeTestCertificate(folder.Path() / "named", "DNS:broker.test");
+  MosquittoBroker broker({.TLS = brokerCertificate});
+  MosquittoBroker namedBroker({.TLS = namedCertificate});
+
+  struct Case {
+    const char* What;
+    const MosquittoBroker& Broker;
+    std::string CACertificateFile;
+    bool Connects;
+  };
+  const Case cases[] = {
+      {"trusted certificate", broker, brokerCertificate.CertificateFile, true},
+      {"certificate of another issuer", broker, otherCertificate.CertificateFile, false},
+      {"certificate not for this host", namedBroker, namedCertificate.CertificateFile, false},
+      {"system trust store", broker, "", false},
+  };
+  for (const Case& c : cases) {
+    StatusRecorder statuses;
+    TMQTTClient client({.Host = "127.0.0.1", .Port = c.Broker.Port(), .UseTLS = true,
+                        .CACertificateFile = c.CACertificateFile},
+                       "MQTTClient test");
+    client.SetHandlers(statuses.Handler(), nullptr);
+    client.Connect();
+    const auto expected = c.Connects ? std::vector{csConnecting, csConnected} : std::vector{csConnecting, csNotConnected};
+    EXPECT_EQ(statuses.WaitFor(2), expected) << c.What;
+  }
+}
+
+TEST(MQTTClient, PlainTextToATLSBrokerAndNoBrokerAtAllDoNotConnect)
+{
+  TempFolder folder;
+  MosquittoBroker tlsBroker({.TLS = MakeTestCertificate(folder.Path())});
+  int closedPort;
+  {
+    MosquittoBroker gone;
+    closedPort = gone.Port();
+  }
+  for (const std::string& host : {std::string("127.0.0.1"), std::string("")})
+    for (const int port : {tlsBroker.Port(), closedPort}) {
+      StatusRecorder statuses;
+      TMQTTClient client({.Host = host, .Port = port}, "MQTTClient test");
+      client.SetHandlers(statuses.Handler(), nullptr);
+      client.Connect();
+      EXPECT_EQ(statuses.WaitFor(2), (std::vector{csConnecting, csNotConnected})) << host << ":" << port;
+    }
+}
+
+TEST(MQTTClient, DisconnectEndsTheLinkAndReconnectingAfterALossSaysSo)
+{
+  MosquittoBroker broker;
+  StatusRecorder statuses;
+  TMQTTClient client({.Host = "127.0.0.1", .Port = broker.Port()}, "MQTTClient test");
+  client.SetHandlers(statuses.Handler(), nullptr);
+  client.Connect();
+  ASSERT_EQ(statuses.WaitFor(2), (std::vector{csConnecting, csConnected}));
+  client.Disconnect();
+  ASSERT_EQ(statuses.WaitFor(3).back(), csNotConnected);
+  client.Connect();
+  ASSERT_EQ(statuses.WaitFor(5).back(), csConnected);
+  broker.Stop();
+  ASSERT_EQ(statuses.WaitFor(6).back(), csConnectionLost);
+  broker.Start();
+  client.Connect();
+  const auto all = statuses.WaitFor(8);
+  ASSERT_EQ(all.size(), 8u);
+  EXPECT_EQ(std::vector(all.begin() + 6, all.end()), (std::vector{csReconnecting, csConnected}));
+}
