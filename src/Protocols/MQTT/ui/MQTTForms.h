@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the MQTT client connection type's configuration dialog for its configuration class.
+void RegisterMQTTForms();
