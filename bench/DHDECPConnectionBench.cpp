@@ -24,35 +24,13 @@
 #include "Classes/SimpleMQBus.h"
 #include "Classes/SimpleMQReceiver.h"
 #include "Fixtures/FakeDHDConsole.h"
+#include "LatencyMeasure.h"
 #include "LoopbackSocket.h"
 #include "Protocols/DHD/DHDECPConnection.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-void ReportLatencies(benchmark::State& state, std::vector<double>& ioLatencies)
-{
-  std::sort(ioLatencies.begin(), ioLatencies.end());
-  state.counters["median_us"] = ioLatencies[ioLatencies.size() / 2];
-  state.counters["p99_us"] = ioLatencies[ioLatencies.size() * 99 / 100];
-}
-
-// Times each iteration's iStep.
-template <class TStep>
-void Measure(benchmark::State& state, TStep iStep)
-{
-  std::vector<double> latencies;
-  int i = 0;
-  for (auto _ : state) {
-    const TClock::time_point start = TClock::now();
-    iStep(i++);
-    const std::chrono::duration<double> latency = TClock::now() - start;
-    state.SetIterationTime(latency.count());
-    latencies.push_back(latency.count() * 1e6);
-  }
-  ReportLatencies(state, latencies);
-}
 
 // A connection linked to the fake console, with the bus and the cache the engine would give it.
 struct ConsoleBed {
@@ -95,7 +73,7 @@ void BM_DHDECPLoopbackRoundTrip(benchmark::State& state)
     throw std::runtime_error("cannot connect to the fake device");
   device.Accept();
   std::array<char, DHDECPPacketSize> message{};
-  Measure(state, [&](int) {
+  MeasureLatencies(state, [&](int) {
     ::send(client, message.data(), message.size(), MSG_NOSIGNAL);
     device.Send(device.ReadBytes(message.size()));
     for (size_t received = 0; received < message.size();)
@@ -108,7 +86,7 @@ BENCHMARK(BM_DHDECPLoopbackRoundTrip)->UseManualTime()->Iterations(5000);
 void BM_DHDECPSetRequestToPacket(benchmark::State& state)
 {
   ConsoleBed bed;
-  Measure(state, [&](int i) {
+  MeasureLatencies(state, [&](int i) {
     bed.Publisher.PublishData(
         TSetParameterValueMessage("dhd-1", "mixer/1/fader/1/start", TParameterValue(i % 2 == 0), ""));
     bed.Console.ReadPacket();
@@ -119,7 +97,7 @@ BENCHMARK(BM_DHDECPSetRequestToPacket)->UseManualTime()->Iterations(5000);
 void BM_DHDECPReportToCache(benchmark::State& state)
 {
   ConsoleBed bed;
-  Measure(state, [&](int i) {
+  MeasureLatencies(state, [&](int i) {
     const auto level = static_cast<int16_t>(i % 2000 - 1000);
     bed.Console.SendLevelReport(16, 1, level);
     bed.WaitForCache("channel/1/level", level / 100.0);

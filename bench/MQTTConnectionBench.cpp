@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "Classes/SimpleMQReceiver.h"
 #include "Fixtures/MQTTTestPeer.h"
 #include "Fixtures/MosquittoBroker.h"
+#include "LatencyMeasure.h"
 #include "Protocols/MQTT/MQTTConnection.h"
 
 namespace {
@@ -31,33 +31,10 @@ using TClock = std::chrono::steady_clock;
 constexpr int FloodMessages = 100000;
 constexpr int FloodTopics = 250;
 
-void ReportLatencies(benchmark::State& state, std::vector<double>& ioLatencies)
-{
-  std::sort(ioLatencies.begin(), ioLatencies.end());
-  state.counters["median_us"] = ioLatencies[ioLatencies.size() / 2];
-  state.counters["p99_us"] = ioLatencies[ioLatencies.size() * 99 / 100];
-}
-
 void WaitForCount(MQTTTestPeer& iPeer, size_t iCount)
 {
   while (iPeer.Count() < iCount)
     std::this_thread::yield();
-}
-
-// Times each iteration's iStep, which sends message i and waits until the subscriber has it.
-template <class TStep>
-void Measure(benchmark::State& state, TStep iStep)
-{
-  std::vector<double> latencies;
-  int i = 0;
-  for (auto _ : state) {
-    const TClock::time_point start = TClock::now();
-    iStep(i++);
-    const std::chrono::duration<double> latency = TClock::now() - start;
-    state.SetIterationTime(latency.count());
-    latencies.push_back(latency.count() * 1e6);
-  }
-  ReportLatencies(state, latencies);
 }
 
 // A connection linked to the broker, subscribed to iSubscribed and allowed to publish to "cmd".
@@ -107,7 +84,7 @@ void BM_MQTTBarePublishToSubscriber(benchmark::State& state)
   MosquittoBroker broker;
   MQTTTestPeer subscriber(broker.Port(), {"cmd"});
   MQTTTestPeer publisher(broker.Port());
-  Measure(state, [&](int i) {
+  MeasureLatencies(state, [&](int i) {
     publisher.Publish("cmd", std::to_string(i));
     WaitForCount(subscriber, static_cast<size_t>(i) + 1);
   });
@@ -118,7 +95,7 @@ void BM_MQTTSetRequestToSubscriber(benchmark::State& state)
 {
   BrokerBed bed({});
   MQTTTestPeer subscriber(bed.Broker.Port(), {"cmd"});
-  Measure(state, [&](int i) {
+  MeasureLatencies(state, [&](int i) {
     bed.Publisher.PublishData(TSetParameterValueMessage("mqtt-1", "cmd", TParameterValue(std::to_string(i)), ""));
     WaitForCount(subscriber, static_cast<size_t>(i) + 1);
   });

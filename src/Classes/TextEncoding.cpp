@@ -69,6 +69,19 @@ bool IsValidUtf8(std::string_view iText)
   return true;
 }
 
+std::string RepairUtf8(std::string_view iBytes)
+{
+  if (IsValidUtf8(iBytes))
+    return std::string(iBytes);
+  std::string text;
+  text.reserve(iBytes.size() + 8);
+  for (size_t position = 0; position < iBytes.size();) {
+    char32_t codePoint;
+    AppendUtf8(text, DecodeUtf8(iBytes, position, codePoint) ? codePoint : U'\uFFFD');
+  }
+  return text;
+}
+
 void AppendUtf8(std::string& ioText, char32_t iCodePoint)
 {
   if (iCodePoint < 0x80) {

@@ -10,6 +10,9 @@
 // and advances iPos by that one byte.
 bool DecodeUtf8(std::string_view iText, size_t& iPos, char32_t& oCodePoint);
 bool IsValidUtf8(std::string_view iText);
+// The text with every byte that does not start a well-formed sequence (see DecodeUtf8) replaced by
+// U+FFFD; valid UTF-8 comes back unchanged.
+std::string RepairUtf8(std::string_view iBytes);
 void AppendUtf8(std::string& ioText, char32_t iCodePoint);
 
 // Every byte is one character with the code of the byte.

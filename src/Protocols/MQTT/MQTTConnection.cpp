@@ -4,24 +4,6 @@
 #include "Classes/Tools.h"
 #include "Protocols/MQTT/MQTTTopics.h"
 
-namespace {
-
-// The text with every malformed UTF-8 sequence replaced by U+FFFD.
-std::string RepairedUtf8(std::string_view iBytes)
-{
-  if (IsValidUtf8(iBytes))
-    return std::string(iBytes);
-  std::string text;
-  text.reserve(iBytes.size() + 8);
-  for (size_t position = 0; position < iBytes.size();) {
-    char32_t codePoint;
-    AppendUtf8(text, DecodeUtf8(iBytes, position, codePoint) ? codePoint : U'\uFFFD');
-  }
-  return text;
-}
-
-}  // namespace
-
 TMQTTStatusLog MQTTStatusLog(TMQTTConnectionStatus iStatus)
 {
   using enum TMQTTConnectionStatus;
@@ -137,7 +119,7 @@ void TMQTTConnection::ClientPublishReceived(std::string_view iTopic, std::string
     }
     fDynamicParameters.insert(topic);
   }
-  UpdateParameter(topic, TParameterValue(RepairedUtf8(iPayload)), false);
+  UpdateParameter(topic, TParameterValue(RepairUtf8(iPayload)), false);
 }
 
 void TMQTTConnection::DoSetParameter(TSetParameterInfo& ioInfo)

@@ -173,7 +173,7 @@ TEST(MQTTConnection, SetRequestsArePublishedOnlyToAllowedTopics)
     bed.StopConnection();
   }
   // A published request is echoed with the requested value.
-  EXPECT_EQ(bed.Value("Studio/CMD"), "value of Studio/CMD");
+  EXPECT_TRUE(bed.WaitForValue("Studio/CMD", "value of Studio/CMD"));
 }
 
 TEST(MQTTConnection, ReconnectsAfterABrokerRestartAndDropsSetRequestsMeanwhile)
@@ -200,7 +200,7 @@ TEST(MQTTConnection, ReconnectsAfterABrokerRestartAndDropsSetRequestsMeanwhile)
   EXPECT_TRUE(bed.WaitForValue("studio/on-air", "after restart"));
   bed.Set("studio/cmd", "after restart");
   EXPECT_EQ(peer.WaitForMessages(1), (std::vector<MQTTTestPeer::TMessage>{{"studio/cmd", "after restart"}}));
-  EXPECT_EQ(bed.Value("studio/cmd"), "after restart");
+  EXPECT_TRUE(bed.WaitForValue("studio/cmd", "after restart"));  // the echo
 }
 
 TEST(MQTTConnection, AWrongPasswordIsRefusedAndTriedAgain)
@@ -237,5 +237,7 @@ TEST(MQTTConnection, NewTopicsBeyondTheLimitAreDroppedAndLoggedOnce)
   EXPECT_EQ(bed.Value("dyn/2"), "dyn/2");
   EXPECT_EQ(bed.Value("dyn/3"), "(none)");
   EXPECT_EQ(bed.Value("dyn/5"), "(none)");
-  EXPECT_EQ(bed.LogCount("Parameter limit of 2 topics reached: messages on further topics are dropped"), 1u);
+  const std::string limitReached = "Parameter limit of 2 topics reached: messages on further topics are dropped";
+  EXPECT_TRUE(bed.WaitForLogCount(limitReached, 1));
+  EXPECT_EQ(bed.LogCount(limitReached), 1u);
 }
