@@ -141,7 +141,7 @@ bool TMQTTClient::Publish(const std::string& iTopic, std::string_view iPayload)
 void TMQTTClient::NetworkThreadExecute(TSimpleThread::TControl& iThread)
 {
   while (!iThread.Terminated()) {
-    // A request that meets an open link has nothing to do: the link is up or about to fail.
+    // A connect request that meets an open link has nothing to do: the link is up or about to fail.
     const bool connect = fConnectRequested.exchange(false, std::memory_order_acq_rel);
     const bool disconnect = fDisconnectRequested.exchange(false, std::memory_order_acq_rel);
     if (LinkOpen()) {

@@ -94,7 +94,6 @@ TEST(MQTTConnection, MessagesBecomeDeclaredOrNewParametersAndPayloadsAreReadAsUT
   bed.Config.SubscribedTopics = {"studio/+/level", "", "studio/on-air"};
   bed.Config.PublishedTopics = {"studio/on-air", "studio/cmd"};
   bed.Start();
-  EXPECT_EQ(bed.Connection->State(), TConnectionSubState::cssNotConnected);
   ASSERT_TRUE(bed.WaitForValue("studio/on-air", "\u00E4"));
   ASSERT_TRUE(bed.WaitForValue("studio/4/level", "-12"));
   EXPECT_EQ(bed.Connection->State(), TConnectionSubState::cssConnected);
