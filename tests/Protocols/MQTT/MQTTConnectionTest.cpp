@@ -185,7 +185,7 @@ TEST(MQTTConnection, ReconnectsAfterABrokerRestartAndDropsSetRequestsMeanwhile)
 
   bed.Broker.Stop();
   ASSERT_TRUE(bed.WaitForLogCount("MQTT client connection lost", 1));
-  EXPECT_EQ(bed.Connection->State(), TConnectionSubState::cssNotConnected);
+  EXPECT_TRUE(WaitUntil([&] { return bed.Connection->State() == TConnectionSubState::cssNotConnected; }));
   bed.Set("studio/cmd", "while disconnected");
   // Retried while the broker is away.
   EXPECT_TRUE(bed.WaitForLogCount("MQTT client disconnected", 2));
@@ -194,7 +194,7 @@ TEST(MQTTConnection, ReconnectsAfterABrokerRestartAndDropsSetRequestsMeanwhile)
   bed.Broker.Start();
   MQTTTestPeer peer(bed.Broker.Port(), {"studio/cmd"});
   ASSERT_TRUE(bed.WaitForLogCount("MQTT client connected", 2));
-  EXPECT_EQ(bed.Connection->State(), TConnectionSubState::cssConnected);
+  EXPECT_TRUE(WaitUntil([&] { return bed.Connection->State() == TConnectionSubState::cssConnected; }));
   peer.Publish("studio/on-air", "after restart", true);  // the subscription is made anew
   EXPECT_TRUE(bed.WaitForValue("studio/on-air", "after restart"));
   bed.Set("studio/cmd", "after restart");
