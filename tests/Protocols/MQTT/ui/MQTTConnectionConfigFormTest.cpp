@@ -52,8 +52,9 @@ protected:
   }
 
   std::unique_ptr<TBaseConnectionConfigForm> Open() { return ShowConfigForm(fEngine, fConfig); }
-  // Clicks OK and returns the text of the message box it shows (empty when none).
-  static QString ClickOk(QWidget& iForm)
+  static void ClickOk(QWidget& iForm) { Control<QPushButton>(iForm, "btnOk").click(); }
+  // Clicks OK and returns the text of the message box it shows.
+  static QString ClickOkForMessage(QWidget& iForm)
   {
     QString shown;
     WhenModalDialogShows([&](QDialog& ioDialog) {
@@ -101,7 +102,7 @@ TEST_F(MQTTConnectionConfigFormTest, ShowsTheSettingsWithThePasswordMaskedAndSav
   Memo(*form, "memSubscribedTopics").setPlainText("a/#\n\n+/b\n");
   Memo(*form, "memPublishedTopics").setPlainText("\nStudio/CMD");
   Control<QCheckBox>(*form, "cbAllowAnyPublish").setChecked(true);
-  EXPECT_EQ(ClickOk(*form), "");
+  ClickOk(*form);
   ASSERT_EQ(form->result(), QDialog::Accepted);
   EXPECT_EQ(fConfig.Host, "127.0.0.1");
   EXPECT_EQ(fConfig.Port, 1883);
@@ -129,7 +130,7 @@ TEST_F(MQTTConnectionConfigFormTest, RefusesTheFirstInvalidTopicLineAndStaysOpen
     auto form = Open();
     Memo(*form, "memSubscribedTopics").setPlainText(c.Subscribed);
     Memo(*form, "memPublishedTopics").setPlainText(c.Published);
-    EXPECT_EQ(ClickOk(*form), c.Error);
+    EXPECT_EQ(ClickOkForMessage(*form), c.Error);
     EXPECT_TRUE(form->isVisible()) << c.Error;
     EXPECT_EQ(fConfig.PublishedTopics, std::vector<std::string>{"studio/cmd"});
   }
@@ -142,7 +143,8 @@ TEST_F(MQTTConnectionConfigFormTest, AnUnreadablePasswordShowsEmptyAndIsKeptUnti
   fConfig.Password = TProtectedCredential::FromStored(stored);
   auto form = Open();
   EXPECT_EQ(Edit(*form, "edPassword").text(), "");
-  EXPECT_EQ(ClickOk(*form), "");
+  ClickOk(*form);
+  ASSERT_EQ(form->result(), QDialog::Accepted);
   EXPECT_EQ(fConfig.Password.Stored(), stored);
 }
 
