@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Fixtures/HTTPTestServer.h"
 #include "TempFolder.h"
@@ -15,6 +16,20 @@ struct TMosquittoBrokerOptions {
   std::string Password;
   // With a certificate the broker speaks TLS only.
   std::optional<TTestCertificate> TLS;
+
+  static TMosquittoBrokerOptions WithUser(std::string iUser, std::string iPassword)
+  {
+    TMosquittoBrokerOptions options;
+    options.User = std::move(iUser);
+    options.Password = std::move(iPassword);
+    return options;
+  }
+  static TMosquittoBrokerOptions WithTLS(TTestCertificate iCertificate)
+  {
+    TMosquittoBrokerOptions options;
+    options.TLS = std::move(iCertificate);
+    return options;
+  }
 };
 
 // A real Mosquitto broker in a child process, listening on 127.0.0.1 and a free port with a

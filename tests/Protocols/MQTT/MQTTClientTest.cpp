@@ -41,6 +41,14 @@ private:
   std::vector<TMQTTConnectionStatus> fStatuses;
 };
 
+TMQTTClientSettings Settings(const std::string& iHost, int iPort)
+{
+  TMQTTClientSettings settings;
+  settings.Host = iHost;
+  settings.Port = iPort;
+  return settings;
+}
+
 }  // namespace
 
 TEST(MQTTClient, TLSVerifiesTheBrokersCertificateAndHostName)
@@ -52,8 +60,8 @@ TEST(MQTTClient, TLSVerifiesTheBrokersCertificateAndHostName)
   const TTestCertificate brokerCertificate = MakeTestCertificate(folder.Path() / "broker");
   const TTestCertificate otherCertificate = MakeTestCertificate(folder.Path() / "other");
   const TTestCertificate namedCertificate = MakeTestCertificate(folder.Path() / "named", "DNS:broker.test");
-  MosquittoBroker broker({.TLS = brokerCertificate});
-  MosquittoBroker namedBroker({.TLS = namedCertificate});
+  MosquittoBroker broker(TMosquittoBrokerOptions::WithTLS(brokerCertificate));
+  MosquittoBroker namedBroker(TMosquittoBrokerOptions::WithTLS(namedCertificate));
 
   struct Case {
     const char* What;
@@ -69,9 +77,10 @@ TEST(MQTTClient, TLSVerifiesTheBrokersCertificateAndHostName)
   };
   for (const Case& c : cases) {
     StatusRecorder statuses;
-    TMQTTClient client({.Host = "127.0.0.1", .Port = c.Broker.Port(), .UseTLS = true,
-                        .CACertificateFile = c.CACertificateFile},
-                       "MQTTClient test");
+    TMQTTClientSettings settings = Settings("127.0.0.1", c.Broker.Port());
+    settings.UseTLS = true;
+    settings.CACertificateFile = c.CACertificateFile;
+    TMQTTClient client(settings, "MQTTClient test");
     client.SetHandlers(statuses.Handler(), nullptr);
     client.Connect();
     const auto expected = c.Connects ? std::vector{csConnecting, csConnected} : std::vector{csConnecting, csNotConnected};
@@ -82,7 +91,7 @@ TEST(MQTTClient, TLSVerifiesTheBrokersCertificateAndHostName)
 TEST(MQTTClient, PlainTextToATLSBrokerAndNoBrokerAtAllDoNotConnect)
 {
   TempFolder folder;
-  MosquittoBroker tlsBroker({.TLS = MakeTestCertificate(folder.Path())});
+  MosquittoBroker tlsBroker(TMosquittoBrokerOptions::WithTLS(MakeTestCertificate(folder.Path())));
   int closedPort;
   {
     MosquittoBroker gone;
@@ -91,7 +100,7 @@ TEST(MQTTClient, PlainTextToATLSBrokerAndNoBrokerAtAllDoNotConnect)
   for (const std::string& host : {std::string("127.0.0.1"), std::string("")})
     for (const int port : {tlsBroker.Port(), closedPort}) {
       StatusRecorder statuses;
-      TMQTTClient client({.Host = host, .Port = port}, "MQTTClient test");
+      TMQTTClient client(Settings(host, port), "MQTTClient test");
       client.SetHandlers(statuses.Handler(), nullptr);
       client.Connect();
       EXPECT_EQ(statuses.WaitFor(2), (std::vector{csConnecting, csNotConnected})) << host << ":" << port;
@@ -102,7 +111,7 @@ TEST(MQTTClient, DisconnectEndsTheLinkAndReconnectingAfterALossSaysSo)
 {
   MosquittoBroker broker;
   StatusRecorder statuses;
-  TMQTTClient client({.Host = "127.0.0.1", .Port = broker.Port()}, "MQTTClient test");
+  TMQTTClient client(Settings("127.0.0.1", broker.Port()), "MQTTClient test");
   client.SetHandlers(statuses.Handler(), nullptr);
   client.Connect();
   ASSERT_EQ(statuses.WaitFor(2), (std::vector{csConnecting, csConnected}));

@@ -204,7 +204,7 @@ TEST(MQTTConnection, ReconnectsAfterABrokerRestartAndDropsSetRequestsMeanwhile)
 
 TEST(MQTTConnection, AWrongPasswordIsRefusedAndTriedAgain)
 {
-  MQTTBed bed({.User = "hub", .Password = "right"});
+  MQTTBed bed(TMosquittoBrokerOptions::WithUser("hub", "right"));
   bed.Config.User = "hub";
   bed.Config.Password = TProtectedCredential::FromPlain("wrong");
   bed.Start();
