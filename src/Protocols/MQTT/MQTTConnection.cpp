@@ -4,6 +4,14 @@
 #include "Classes/Tools.h"
 #include "Protocols/MQTT/MQTTTopics.h"
 
+namespace {
+
+// The log level and text of a client status.
+struct TMQTTStatusLog {
+  TLogLevel Level;
+  const char* Text;
+};
+
 TMQTTStatusLog MQTTStatusLog(TMQTTConnectionStatus iStatus)
 {
   using enum TMQTTConnectionStatus;
@@ -31,6 +39,8 @@ TMQTTStatusLog MQTTStatusLog(TMQTTConnectionStatus iStatus)
   }
   return {TLogLevel::llError, "MQTT client disconnected"};
 }
+
+}  // namespace
 
 TMQTTConnection::TMQTTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
   : TBaseParameterConnection(iContext, iConfigData, TConnectionSubState::cssNotConnected),

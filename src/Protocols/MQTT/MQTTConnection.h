@@ -63,10 +63,3 @@ private:
   std::unique_ptr<TMQTTClient> fClient;
   std::unique_ptr<TSimpleThread> fConnectThread;  // last: stopped first
 };
-
-// The log level and text of a client status.
-struct TMQTTStatusLog {
-  TLogLevel Level;
-  const char* Text;
-};
-TMQTTStatusLog MQTTStatusLog(TMQTTConnectionStatus iStatus);
