@@ -11,4 +11,16 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # The keyring that --unlock makes is the default collection, so storing needs no prompt.
 echo login > "$XDG_DATA_HOME/keyrings/default"
 printf 'orvalix-test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+# The daemon takes the Secret Service's bus name a moment after it returns; a request before that
+# would have the bus start a second daemon, whose keyring is locked.
+tries=0
+until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
+  tries=$((tries + 1))
+  if [ "$tries" -ge 400 ]; then
+    echo "gnome-keyring-daemon did not take the Secret Service's bus name within 20 s" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
 ORVALIX_TEST_SECRET_SERVICE=1 "$@"
