@@ -10,6 +10,8 @@
 #include "Protocols/DHD/DHDRESTConnection.h"
 #include "Protocols/EmberPlus/EmberPlusConsumerConnection.h"
 #include "Protocols/HID/IOWarriorConnection.h"
+#include "Protocols/MIDI/MidiInputConnection.h"
+#include "Protocols/MIDI/MidiOutputConnection.h"
 #include "Protocols/MQTT/MQTTConnection.h"
 #include "Protocols/Velleman/K8055Connection.h"
 #include "Protocols/WheatNet/BladeACIConnection.h"
@@ -31,6 +33,10 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TAirliteConnection, TWebstationConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TEmberPlusConsumerConnection, TEmberPlusConsumerConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TMidiInputConnection, TMidiInputConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TMidiOutputConnection, TMidiOutputConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TMQTTConnection, TMQTTConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(

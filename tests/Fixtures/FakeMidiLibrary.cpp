@@ -1,0 +1,221 @@
+#include "Fixtures/FakeMidiLibrary.h"
+
+#include <stdexcept>
+#include <utility>
+
+// ---- FakeMidiPort ------------------------------------------------------------------------------
+
+bool FakeMidiPort::IsOpen() const
+{
+  std::lock_guard guard(fLock);
+  return fOpen;
+}
+
+bool FakeMidiPort::WaitUntilClosed(Duration iTimeout)
+{
+  std::unique_lock lock(fLock);
+  return fChanged.wait_for(lock, iTimeout, [&] { return !fOpen; });
+}
+
+void FakeMidiPort::Attach(TMidiCallback iCallback)
+{
+  {
+    std::lock_guard callbackGuard(fCallbackLock);
+    fCallback = std::move(iCallback);
+  }
+  std::lock_guard guard(fLock);
+  fOpen = true;
+}
+
+void FakeMidiPort::Detach()
+{
+  {
+    std::lock_guard callbackGuard(fCallbackLock);
+    fCallback = nullptr;
+  }
+  {
+    std::lock_guard guard(fLock);
+    fOpen = false;
+  }
+  fChanged.notify_all();
+}
+
+bool FakeMidiPort::Call(uint32_t iMessage, uint32_t iParam1, uint32_t iParam2)
+{
+  std::lock_guard callbackGuard(fCallbackLock);
+  if (!fCallback)
+    return false;
+  fCallback(iMessage, iParam1, iParam2);
+  return true;
+}
+
+// ---- FakeMidiInput -----------------------------------------------------------------------------
+
+bool FakeMidiInput::IsStarted() const
+{
+  std::lock_guard guard(fLock);
+  return fOpen && StartResult == Midi::NoError;
+}
+
+bool FakeMidiInput::Receive(uint32_t iMessage)
+{
+  return IsStarted() && Call(Midi::MIM_DATA, iMessage, 0);
+}
+
+// ---- FakeMidiOutput ----------------------------------------------------------------------------
+
+std::vector<uint32_t> FakeMidiOutput::ShortMessages() const
+{
+  std::lock_guard guard(fLock);
+  return fShortMessages;
+}
+
+std::vector<std::vector<uint8_t>> FakeMidiOutput::LongMessages() const
+{
+  std::lock_guard guard(fLock);
+  return fLongMessages;
+}
+
+bool FakeMidiOutput::WaitForShortMessages(size_t iCount, Duration iTimeout)
+{
+  std::unique_lock lock(fLock);
+  return fChanged.wait_for(lock, iTimeout, [&] { return fShortMessages.size() >= iCount; });
+}
+
+bool FakeMidiOutput::WaitForLongMessages(size_t iCount, Duration iTimeout)
+{
+  std::unique_lock lock(fLock);
+  return fChanged.wait_for(lock, iTimeout, [&] { return fLongMessages.size() >= iCount; });
+}
+
+bool FakeMidiOutput::ReportDone()
+{
+  return Call(Midi::MOM_DONE, 0, 0);
+}
+
+void FakeMidiOutput::AddShortMessage(uint32_t iMessage)
+{
+  {
+    std::lock_guard guard(fLock);
+    fShortMessages.push_back(iMessage);
+  }
+  fChanged.notify_all();
+}
+
+void FakeMidiOutput::RefuseLongMessages(size_t iCount, uint32_t iResult)
+{
+  std::lock_guard guard(fLock);
+  fRefusals = iCount;
+  fRefusal = iResult;
+}
+
+uint32_t FakeMidiOutput::AddLongMessage(std::vector<uint8_t> iMessage)
+{
+  {
+    std::lock_guard guard(fLock);
+    if (fRefusals > 0) {
+      --fRefusals;
+      return fRefusal;
+    }
+    fLongMessages.push_back(std::move(iMessage));
+  }
+  fChanged.notify_all();
+  return Midi::NoError;
+}
+
+// ---- the open ports ----------------------------------------------------------------------------
+
+namespace {
+
+class TFakeInputPort final : public IMidiInputPort {
+public:
+  explicit TFakeInputPort(FakeMidiInput& iPort) : fPort(iPort) {}
+  ~TFakeInputPort() override { fPort.Detach(); }
+  uint32_t Start() override { return fPort.StartResult; }
+
+private:
+  FakeMidiInput& fPort;
+};
+
+class TFakeOutputPort final : public IMidiOutputPort {
+public:
+  explicit TFakeOutputPort(FakeMidiOutput& iPort) : fPort(iPort) {}
+  ~TFakeOutputPort() override { fPort.Detach(); }
+
+  uint32_t SendShortMessage(uint32_t iMessage) override
+  {
+    fPort.AddShortMessage(iMessage);
+    return Midi::NoError;
+  }
+  uint32_t SendLongMessage(std::vector<uint8_t> iMessage) override
+  {
+    if (iMessage.empty())
+      throw std::logic_error("an empty system-exclusive message");
+    return fPort.AddLongMessage(std::move(iMessage));
+  }
+
+private:
+  FakeMidiOutput& fPort;
+};
+
+}  // namespace
+
+// ---- FakeMidiLibrary ---------------------------------------------------------------------------
+
+FakeMidiLibrary::FakeMidiLibrary(std::vector<std::string> iInputNames, std::vector<std::string> iOutputNames)
+  : fInputNames(std::move(iInputNames)), fOutputNames(std::move(iOutputNames))
+{
+  for (size_t i = 0; i < fInputNames.size(); ++i)
+    fInputs.push_back(std::make_unique<FakeMidiInput>());
+  for (size_t i = 0; i < fOutputNames.size(); ++i)
+    fOutputs.push_back(std::make_unique<FakeMidiOutput>());
+  fPrevious = SetMidiLibrary(this);
+}
+
+FakeMidiLibrary::~FakeMidiLibrary()
+{
+  SetMidiLibrary(fPrevious);
+}
+
+TMidiPortList FakeMidiLibrary::PortList(const std::vector<std::string>& iNames) const
+{
+  return {iNames, iNames.empty() ? Problem : std::string()};
+}
+
+TMidiPortList FakeMidiLibrary::InputPorts()
+{
+  return PortList(fInputNames);
+}
+
+TMidiPortList FakeMidiLibrary::OutputPorts()
+{
+  return PortList(fOutputNames);
+}
+
+std::unique_ptr<IMidiInputPort> FakeMidiLibrary::OpenInput(int32_t iIndex, TMidiCallback iCallback, TMidiError& oError)
+{
+  oError = OpenFailure;
+  if (oError.Code != Midi::NoError)
+    return nullptr;
+  if (iIndex < 0 || static_cast<size_t>(iIndex) >= fInputs.size()) {
+    oError = {Midi::BadDeviceID, {}};
+    return nullptr;
+  }
+  FakeMidiInput& port = *fInputs[static_cast<size_t>(iIndex)];
+  port.Attach(std::move(iCallback));
+  return std::make_unique<TFakeInputPort>(port);
+}
+
+std::unique_ptr<IMidiOutputPort> FakeMidiLibrary::OpenOutput(int32_t iIndex, TMidiCallback iCallback, TMidiError& oError)
+{
+  oError = OpenFailure;
+  if (oError.Code != Midi::NoError)
+    return nullptr;
+  if (iIndex < 0 || static_cast<size_t>(iIndex) >= fOutputs.size()) {
+    oError = {Midi::BadDeviceID, {}};
+    return nullptr;
+  }
+  FakeMidiOutput& port = *fOutputs[static_cast<size_t>(iIndex)];
+  port.Attach(std::move(iCallback));
+  return std::make_unique<TFakeOutputPort>(port);
+}
