@@ -7,6 +7,7 @@
 #include "Protocols/DHD/ui/DHDRESTForms.h"
 #include "Protocols/EmberPlus/ui/EmberPlusForms.h"
 #include "Protocols/HID/ui/IOWarriorForms.h"
+#include "Protocols/MIDI/ui/MidiConnectionConfigForms.h"
 #include "Protocols/MQTT/ui/MQTTForms.h"
 #include "Protocols/Velleman/ui/K8055ConnectionConfigForm.h"
 #include "Protocols/WheatNet/ui/WheatNetForms.h"
@@ -22,6 +23,7 @@ void RegisterBuiltinForms()
     RegisterDHDECPForms();
     RegisterAirliteForms();
     RegisterEmberPlusForms();
+    RegisterMidiForms();
     RegisterMQTTForms();
     RegisterXMLOutputForms();
     RegisterDHDRESTForms();

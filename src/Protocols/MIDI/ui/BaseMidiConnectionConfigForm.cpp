@@ -1,0 +1,56 @@
+#include "Protocols/MIDI/ui/BaseMidiConnectionConfigForm.h"
+
+#include "GUI/QtText.h"
+#include "Protocols/MIDI/BaseMidiConnection.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+TBaseMidiConnectionConfigForm::TBaseMidiConnectionConfigForm(QWidget* iParent, TEngine& iEngine,
+                                                             TBaseConnectionConfigData& iConfigData, bool iIsNew)
+  : TBaseParameterConnectionConfigForm(iParent, iEngine, iConfigData, iIsNew)
+{
+  gbMidiDevice = new QGroupBox(QStringLiteral("MIDI Device"), tsGeneral);
+  gbMidiDevice->setObjectName(QStringLiteral("gbMidiDevice"));
+  cbDeviceIndex = new QComboBox(gbMidiDevice);
+  cbDeviceIndex->setObjectName(QStringLiteral("cbDeviceIndex"));
+  lblNoDevices = new QLabel(gbMidiDevice);
+  lblNoDevices->setObjectName(QStringLiteral("lblNoDevices"));
+  lblNoDevices->setWordWrap(true);
+  lblNoDevices->hide();
+  auto* layout = new QVBoxLayout(gbMidiDevice);
+  layout->addWidget(cbDeviceIndex);
+  layout->addWidget(lblNoDevices);
+  AddToGeneralPage(gbMidiDevice);
+}
+
+void TBaseMidiConnectionConfigForm::FormCreate()
+{
+  FillDevices();
+  TBaseParameterConnectionConfigForm::FormCreate();
+}
+
+void TBaseMidiConnectionConfigForm::ShowDevices(const TMidiPortList& iPorts)
+{
+  cbDeviceIndex->clear();
+  for (const std::string& name : iPorts.Names)
+    cbDeviceIndex->addItem(ToQString(name));
+  lblNoDevices->setText(ToQString(iPorts.Problem));
+  lblNoDevices->setVisible(iPorts.Names.empty());
+}
+
+void TBaseMidiConnectionConfigForm::DoLoad()
+{
+  TBaseParameterConnectionConfigForm::DoLoad();
+  const auto& config = dynamic_cast<const TBaseMidiConnectionConfigData&>(ConfigData());
+  cbDeviceIndex->setCurrentIndex(config.DeviceIndex < cbDeviceIndex->count() ? config.DeviceIndex : -1);
+}
+
+void TBaseMidiConnectionConfigForm::DoSave()
+{
+  TBaseParameterConnectionConfigForm::DoSave();
+  auto& config = dynamic_cast<TBaseMidiConnectionConfigData&>(ConfigData());
+  config.DeviceIndex = cbDeviceIndex->currentIndex();
+}
