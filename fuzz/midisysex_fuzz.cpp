@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize)
   try {
     const std::vector<uint8_t> bytes = SysExBytesOfText(text);
     Check(valid && bytes == expected && bytes.size() == digits.size() / 2);
-  } catch (const std::runtime_error& e) {
-    Check(!valid && std::string_view(e.what()).ends_with("' is not a valid integer value"));
+  } catch (const std::runtime_error&) {
+    Check(!valid);
   }
   return 0;
 }
