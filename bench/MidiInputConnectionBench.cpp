@@ -19,6 +19,7 @@
 #include "Classes/SimpleMQBus.h"
 #include "Classes/SimpleMQReceiver.h"
 #include "Fixtures/FakeMidiLibrary.h"
+#include "LatencyMeasure.h"
 #include "Protocols/MIDI/MidiInputConnection.h"
 
 namespace {
@@ -62,28 +63,11 @@ struct MidiInputBed {
   }
 };
 
-template <class TStep>
-void MeasureLatency(benchmark::State& state, TStep iStep)
-{
-  std::vector<double> latencies;
-  int i = 0;
-  for (auto _ : state) {
-    const TClock::time_point start = TClock::now();
-    iStep(i++);
-    const std::chrono::duration<double> latency = TClock::now() - start;
-    state.SetIterationTime(latency.count());
-    latencies.push_back(latency.count() * 1e6);
-  }
-  std::sort(latencies.begin(), latencies.end());
-  state.counters["median_us"] = latencies[latencies.size() / 2];
-  state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
-}
-
 // The baseline: the state the connection would publish, published on the bus directly.
 void BM_MidiBusHandOffBaseline(benchmark::State& state)
 {
   MidiInputBed bed;
-  MeasureLatency(state, [&](int i) {
+  MeasureLatencies(state, [&](int i) {
     TParameterState parameterState;
     parameterState.CurrentValue = TParameterValue(int32_t(i % 128));
     parameterState.ValueKnown = true;
@@ -97,7 +81,7 @@ BENCHMARK(BM_MidiBusHandOffBaseline)->UseManualTime()->Iterations(5000);
 void BM_MidiMessageToCache(benchmark::State& state)
 {
   MidiInputBed bed;
-  MeasureLatency(state, [&](int i) {
+  MeasureLatencies(state, [&](int i) {
     bed.Midi.Input(0).Receive(Midi::PackShortMessage(0xB0, 7, static_cast<uint8_t>(i % 128)));
     bed.WaitForCache("176/7", i % 128);
   });

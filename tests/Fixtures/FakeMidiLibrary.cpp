@@ -192,30 +192,34 @@ TMidiPortList FakeMidiLibrary::OutputPorts()
   return PortList(fOutputNames);
 }
 
-std::unique_ptr<IMidiInputPort> FakeMidiLibrary::OpenInput(int32_t iIndex, TMidiCallback iCallback, TMidiError& oError)
+namespace {
+
+// The port with that number, attached to the callback, as the open port object TOpen; null with the
+// number of the failure otherwise.
+template <class TOpen, class TPort>
+std::unique_ptr<TOpen> OpenPort(std::vector<std::unique_ptr<TPort>>& ioPorts, const TMidiError& iFailure, int32_t iIndex,
+                                TMidiCallback iCallback, TMidiError& oError)
 {
-  oError = OpenFailure;
+  oError = iFailure;
   if (oError.Code != Midi::NoError)
     return nullptr;
-  if (iIndex < 0 || static_cast<size_t>(iIndex) >= fInputs.size()) {
+  if (iIndex < 0 || static_cast<size_t>(iIndex) >= ioPorts.size()) {
     oError = {Midi::BadDeviceID, {}};
     return nullptr;
   }
-  FakeMidiInput& port = *fInputs[static_cast<size_t>(iIndex)];
+  TPort& port = *ioPorts[static_cast<size_t>(iIndex)];
   port.Attach(std::move(iCallback));
-  return std::make_unique<TFakeInputPort>(port);
+  return std::make_unique<TOpen>(port);
+}
+
+}  // namespace
+
+std::unique_ptr<IMidiInputPort> FakeMidiLibrary::OpenInput(int32_t iIndex, TMidiCallback iCallback, TMidiError& oError)
+{
+  return OpenPort<TFakeInputPort>(fInputs, OpenFailure, iIndex, std::move(iCallback), oError);
 }
 
 std::unique_ptr<IMidiOutputPort> FakeMidiLibrary::OpenOutput(int32_t iIndex, TMidiCallback iCallback, TMidiError& oError)
 {
-  oError = OpenFailure;
-  if (oError.Code != Midi::NoError)
-    return nullptr;
-  if (iIndex < 0 || static_cast<size_t>(iIndex) >= fOutputs.size()) {
-    oError = {Midi::BadDeviceID, {}};
-    return nullptr;
-  }
-  FakeMidiOutput& port = *fOutputs[static_cast<size_t>(iIndex)];
-  port.Attach(std::move(iCallback));
-  return std::make_unique<TFakeOutputPort>(port);
+  return OpenPort<TFakeOutputPort>(fOutputs, OpenFailure, iIndex, std::move(iCallback), oError);
 }

@@ -279,27 +279,41 @@ public:
   }
 
 private:
-  template <class TMidi>
-  TMidiPortList Ports(const char* iDirection)
+  // Calls iVisit(system, client) with a client of each system that answers, in order, until it
+  // returns true; gathers why the others do not answer. Whether any system answered.
+  template <class TMidi, class TVisit>
+  bool VisitSystems(std::string& oProblems, TVisit iVisit)
   {
-    TMidiPortList list;
-    std::string problems;
+    bool answered = false;
     for (TMidiSystem system : fSystems) {
       TErrorSink errors;
       std::string problem;
       std::unique_ptr<TMidi> client = NewClient<TMidi>(system, errors, problem);
       if (!client) {
-        problems += (problems.empty() ? "" : "; ") + problem;
+        oProblems += (oProblems.empty() ? "" : "; ") + problem;
         continue;
       }
-      for (unsigned port = 0, count = client->getPortCount(); port < count; ++port) {
-        std::string name = client->getPortName(port);
+      answered = true;
+      if (iVisit(system, *client))
+        break;
+    }
+    return answered;
+  }
+
+  template <class TMidi>
+  TMidiPortList Ports(const char* iDirection)
+  {
+    TMidiPortList list;
+    std::string problems;
+    VisitSystems<TMidi>(problems, [&](TMidiSystem, TMidi& ioClient) {
+      for (unsigned port = 0, count = ioClient.getPortCount(); port < count; ++port) {
+        std::string name = ioClient.getPortName(port);
         list.Names.push_back(name.empty() ? "?" : std::move(name));
       }
-    }
+      return false;
+    });
     if (list.Names.empty())
-      list.Problem = problems.empty() ? std::string("No MIDI ") + iDirection + " port found."
-                                      : "No MIDI " + std::string(iDirection) + " port found: " + problems + ".";
+      list.Problem = "No MIDI " + std::string(iDirection) + " port found" + (problems.empty() ? "" : ": " + problems) + ".";
     return list;
   }
 
@@ -310,32 +324,25 @@ private:
     oError = {Midi::BadDeviceID, {}};
     if (iIndex < 0)
       return nullptr;
+    std::unique_ptr<TPort> port;
     std::string problems;
-    bool answered = false;
     unsigned index = static_cast<unsigned>(iIndex);
-    for (TMidiSystem system : fSystems) {
-      TErrorSink errors;
-      std::string problem;
-      std::unique_ptr<TMidi> client = NewClient<TMidi>(system, errors, problem);
-      if (!client) {
-        problems += (problems.empty() ? "" : "; ") + problem;
-        continue;
-      }
-      answered = true;
-      const unsigned count = client->getPortCount();
-      client.reset();
+    const bool answered = VisitSystems<TMidi>(problems, [&](TMidiSystem iSystem, TMidi& ioClient) {
+      const unsigned count = ioClient.getPortCount();
       if (index >= count) {
         index -= count;
-        continue;
+        return false;
       }
-      auto port = std::make_unique<TPort>(std::move(iCallback));
-      oError = port->Open(system, index);
-      return oError.Code == Midi::NoError ? std::move(port) : nullptr;
-    }
+      port = std::make_unique<TPort>(std::move(iCallback));
+      oError = port->Open(iSystem, index);
+      if (oError.Code != Midi::NoError)
+        port.reset();
+      return true;
+    });
     // Nothing holds the number; with no system answering, that is why.
     if (!answered)
       oError = {Midi::NoDriver, problems};
-    return nullptr;
+    return port;
   }
 
   const std::vector<TMidiSystem> fSystems;
