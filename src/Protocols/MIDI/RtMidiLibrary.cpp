@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <deque>
-#include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
