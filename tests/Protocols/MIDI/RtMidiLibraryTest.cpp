@@ -23,6 +23,21 @@
 #include <thread>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVALIX_UNDER_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(ORVALIX_UNDER_THREAD_SANITIZER)
+// libjack's ring buffers, through which RtMidi hands MIDI bytes to JACK's process thread, order
+// their reads and writes with atomics in code that is not instrumented: ThreadSanitizer sees only
+// the copies. Reports from inside libjack are left out; the program's own code stays checked.
+extern "C" const char* __tsan_default_suppressions()
+{
+  return "race:libjack.so\n";
+}
+#endif
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
