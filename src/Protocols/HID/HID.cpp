@@ -8,19 +8,19 @@
 
 namespace {
 
-std::atomic<IHIDLibrary*> gLibraryOverride = nullptr;
+std::atomic<IHIDLibrary*> gHIDLibraryOverride = nullptr;
 
 }  // namespace
 
 IHIDLibrary& HIDLibrary()
 {
-  IHIDLibrary* library = gLibraryOverride.load(std::memory_order_acquire);
+  IHIDLibrary* library = gHIDLibraryOverride.load(std::memory_order_acquire);
   return library ? *library : HIDAPILibrary();
 }
 
 IHIDLibrary* SetHIDLibrary(IHIDLibrary* iLibrary)
 {
-  return gLibraryOverride.exchange(iLibrary, std::memory_order_acq_rel);
+  return gHIDLibraryOverride.exchange(iLibrary, std::memory_order_acq_rel);
 }
 
 std::vector<THIDDeviceInfo> EnumerateHIDDevices(uint16_t iVendorID, uint16_t iProductID)

@@ -6,17 +6,17 @@
 
 namespace {
 
-std::atomic<IMidiLibrary*> gLibraryOverride = nullptr;
+std::atomic<IMidiLibrary*> gMidiLibraryOverride = nullptr;
 
 }  // namespace
 
 IMidiLibrary& MidiLibrary()
 {
-  IMidiLibrary* library = gLibraryOverride.load(std::memory_order_acquire);
+  IMidiLibrary* library = gMidiLibraryOverride.load(std::memory_order_acquire);
   return library ? *library : RtMidiLibrary();
 }
 
 IMidiLibrary* SetMidiLibrary(IMidiLibrary* iLibrary)
 {
-  return gLibraryOverride.exchange(iLibrary, std::memory_order_acq_rel);
+  return gMidiLibraryOverride.exchange(iLibrary, std::memory_order_acq_rel);
 }
