@@ -51,6 +51,8 @@ void TBaseMidiConnectionConfigForm::DoLoad()
 void TBaseMidiConnectionConfigForm::DoSave()
 {
   TBaseParameterConnectionConfigForm::DoSave();
-  auto& config = dynamic_cast<TBaseMidiConnectionConfigData&>(ConfigData());
-  config.DeviceIndex = cbDeviceIndex->currentIndex();
+  // A port that is not listed now (unplugged, its JACK server not running) keeps its number: the
+  // operator who only changed another setting must not lose the device.
+  if (cbDeviceIndex->currentIndex() >= 0)
+    dynamic_cast<TBaseMidiConnectionConfigData&>(ConfigData()).DeviceIndex = cbDeviceIndex->currentIndex();
 }

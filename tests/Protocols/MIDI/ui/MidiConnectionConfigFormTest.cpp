@@ -79,7 +79,7 @@ TEST_F(MidiConnectionConfigFormTest, ListsThePortsOfItsDirectionAndSavesTheChose
   EXPECT_EQ(output.DeviceIndex, 2);
 }
 
-TEST_F(MidiConnectionConfigFormTest, WithoutTheStoredPortNothingIsSelectedAndSavingStoresNoDevice)
+TEST_F(MidiConnectionConfigFormTest, WithoutTheStoredPortNothingIsSelectedAndSavingKeepsTheStoredDevice)
 {
   struct TCase {
     std::vector<std::string> Ports;
@@ -103,6 +103,6 @@ TEST_F(MidiConnectionConfigFormTest, WithoutTheStoredPortNothingIsSelectedAndSav
     }
     Control<QPushButton>(*form, "btnOk").click();
     ASSERT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(config.DeviceIndex, -1);
+    EXPECT_EQ(config.DeviceIndex, c.DeviceIndex);
   }
 }
