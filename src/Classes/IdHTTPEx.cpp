@@ -174,8 +174,12 @@ std::optional<THTTPAddress> ParseHTTPAddress(const std::string& iURL)
 {
   InitializeHTTPClient();
   const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, iURL.c_str(), CURLU_DEFAULT_SCHEME | CURLU_NON_SUPPORT_SCHEME) !=
-                  CURLUE_OK)
+  if (!url)
+    return std::nullopt;
+  // Read as a request reads it: an address without a scheme is plain HTTP.
+  if (curl_url_set(url.get(), CURLUPART_URL, iURL.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK &&
+      (curl_url_set(url.get(), CURLUPART_URL, ("http://" + iURL).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+       iURL.find("://") != std::string::npos))
     return std::nullopt;
   const auto part = [&](CURLUPart iPart, std::string& oText) {
     char* text = nullptr;

@@ -4,6 +4,7 @@
 #include "CredentialKeyScope.h"
 #include "Fixtures/HTTPTestServer.h"
 #include "Fixtures/LoopbackPorts.h"
+#include "ParameterCacheWait.h"
 #include "TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -94,12 +95,6 @@ struct HTTPClientConnectionTest : testing::Test {
         failure = log.Text;
     return failure;
   }
-
-  std::string CachedCaption(const std::string& iParameter)
-  {
-    TParameterState state;
-    return Bed.Cache.TryGetParameterState("http-1", iParameter, state) ? state.GetCurrentValueCaption() : "(none)";
-  }
 };
 
 TEST_F(HTTPClientConnectionTest, JSONLeavesArePublishedAtTheirPathsWithTheirTypesWhenTheyChange)
@@ -132,8 +127,8 @@ TEST_F(HTTPClientConnectionTest, JSONLeavesArePublishedAtTheirPathsWithTheirType
     Serve(step.Body);
     EXPECT_EQ(Poll(), step.Published);
   }
-  EXPECT_EQ(CachedCaption("data/b/1"), "x");
-  EXPECT_EQ(CachedCaption("data/d"), "2.5");
+  EXPECT_TRUE(WaitForCaption(Bed.Cache, "http-1", "data/b/1", "x"));
+  EXPECT_TRUE(WaitForCaption(Bed.Cache, "http-1", "data/d", "2.5"));
 }
 
 TEST_F(HTTPClientConnectionTest, TextModePublishesTheWholeBodyWhenItChanged)
@@ -186,7 +181,7 @@ TEST_F(HTTPClientConnectionTest, AFailedPollPublishesNothingAndIsTheRequestsFail
     EXPECT_THAT(failure, HasSubstr(c.Failure));
   }
   EXPECT_EQ(Bed.Recorder.States().size(), 2u);  // data/a and the echo of the first poll
-  EXPECT_EQ(CachedCaption("data/a"), "1");
+  EXPECT_TRUE(WaitForCaption(Bed.Cache, "http-1", "data/a", "1"));
   Serve(atTheCap);
   EXPECT_THAT(Poll(), ElementsAre("data/a=" + std::string(56, 'x') + ":String"));
 }
@@ -216,7 +211,7 @@ TEST_F(HTTPClientConnectionTest, WithoutPollingNoRequestIsMadeUntilPollIsSetAndT
   const auto requests = Server.WaitForRequests(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Method + " " + requests[0].Target, "GET /data");
-  EXPECT_EQ(CachedCaption("poll"), "(Trigger)");
+  EXPECT_TRUE(WaitForCaption(Bed.Cache, "http-1", "poll", "(Trigger)"));
 }
 
 TEST_F(HTTPClientConnectionTest, AuthorizationCarriesTheUserAndTheUTF8PasswordOnlyWithAUserName)
