@@ -71,12 +71,14 @@ public:
   // The transfer's result; false when it was cancelled.
   bool Run(CURLcode& oResult)
   {
-    if (fCancellation && !fCancellation->Attach(fMulti.get()))
+    if (!fCancellation)
+      return RunAttached(oResult);
+    if (!fCancellation->Attach(fMulti.get()))
       return false;
-    const bool finished = RunAttached(oResult);
-    if (fCancellation)
-      fCancellation->Attach(nullptr);
-    return finished;
+    // Announces none again however the transfer ends, before the multi handle is cleaned up.
+    const std::unique_ptr<TIdHTTPCancellation, void (*)(TIdHTTPCancellation*)> attached(
+        fCancellation, [](TIdHTTPCancellation* iCancellation) { iCancellation->Attach(nullptr); });
+    return RunAttached(oResult);
   }
 
 private:
