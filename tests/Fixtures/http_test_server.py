@@ -20,6 +20,14 @@ import time
 
 routes = {}
 routes_lock = threading.Lock()
+output_lock = threading.Lock()
+
+
+def emit(line):
+    """Writes one whole line: the handler threads and the route reader must not interleave."""
+    with output_lock:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
 
 
 class RecordingHandler(http.server.BaseHTTPRequestHandler):
@@ -29,7 +37,7 @@ class RecordingHandler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length) if length > 0 else b""
         headers = "".join(f"{name}: {value}\n" for name, value in self.headers.items())
-        print("\t".join([self.command, self.path, body.hex(), headers.encode("utf-8").hex()]), flush=True)
+        emit("\t".join([self.command, self.path, body.hex(), headers.encode("utf-8").hex()]))
         status = 200
         path = self.path.split("?")[0]
         if path.startswith("/status/"):
@@ -73,7 +81,7 @@ def read_routes():
         with routes_lock:
             routes[path] = (int(status), int(delay) / 1000, body * int(repeat),
                             None if credentials == "-" else bytes.fromhex(credentials))
-        print("ROUTED", flush=True)
+        emit("ROUTED")
 
 
 def main():
@@ -83,7 +91,7 @@ def main():
         context.load_cert_chain(sys.argv[1], sys.argv[2])
         server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=read_routes, daemon=True).start()
-    print(f"PORT {server.server_address[1]}", flush=True)
+    emit(f"PORT {server.server_address[1]}")
     server.serve_forever()
 
 
