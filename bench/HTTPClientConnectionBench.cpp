@@ -50,7 +50,7 @@ struct PollBed {
 
   PollBed()
   {
-    Server.Route("/status.json", {.Body = Body});
+    Server.Route("/status.json", THTTPTestRoute(Body));
     Config.ID = "http-1";
     Config.URL = Server.URL("/status.json");
     Config.PollingEnabled = false;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // One request as the test server received it.
@@ -33,15 +34,32 @@ struct TTestCertificate {
 TTestCertificate MakeTestCertificate(const std::filesystem::path& iFolder,
                                      const std::string& iSubjectAltName = "IP:127.0.0.1");
 
-// What the test server answers on one path.
+// What the test server answers on one path: the body with status 200 unless set otherwise.
 struct THTTPTestRoute {
-  int Status = 200;
   std::string Body;
+  int Status = 200;
   size_t Repeat = 1;  // the body goes out this many times over
   int DelayMs = 0;    // before the answer
   // "user:password" a request must carry as basic authorization, else it gets 401 and a challenge;
   // empty for none.
   std::string BasicAuth;
+
+  THTTPTestRoute(std::string iBody = {}, int iStatus = 200) : Body(std::move(iBody)), Status(iStatus) {}
+  THTTPTestRoute& RepeatedTimes(size_t iRepeat)
+  {
+    Repeat = iRepeat;
+    return *this;
+  }
+  THTTPTestRoute& Delayed(int iDelayMs)
+  {
+    DelayMs = iDelayMs;
+    return *this;
+  }
+  THTTPTestRoute& WithBasicAuth(std::string iCredentials)
+  {
+    BasicAuth = std::move(iCredentials);
+    return *this;
+  }
 };
 
 // A real HTTP server (Python's http.server, with its ssl module for TLS) in a child process on

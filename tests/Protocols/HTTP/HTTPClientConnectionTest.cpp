@@ -59,7 +59,7 @@ struct HTTPClientConnectionTest : testing::Test {
     Connection->Start();
   }
 
-  void Serve(const std::string& iBody) { Server.Route("/data", {.Body = iBody}); }
+  void Serve(const std::string& iBody) { Server.Route("/data", THTTPTestRoute(iBody)); }
 
   // Asks for one poll and returns what it published, once the trigger's echo arrived.
   Strings Poll()
@@ -165,12 +165,12 @@ TEST_F(HTTPClientConnectionTest, AFailedPollPublishesNothingAndIsTheRequestsFail
   Config.ParseMode = THTTPClientParseMode::pmJSON;
   const std::string atTheCap = R"({"a":")" + std::string(56, 'x') + R"("})";
   const Case cases[] = {
-      {"404", {.Status = 404, .Body = "{}"}, "The requested URL returned error: 404"},
-      {"500", {.Status = 500, .Body = "{}"}, "The requested URL returned error: 500"},
-      {"not JSON", {.Body = "{\"a\":"}, "Not a valid JSON object"},
-      {"empty", {.Body = ""}, "Not a valid JSON object"},
-      {"over the cap", {.Body = atTheCap + " "}, "The response body exceeds 64 bytes"},
-      {"far over the cap", {.Body = atTheCap, .Repeat = 100000}, "The response body exceeds 64 bytes"},
+      {"404", THTTPTestRoute("{}", 404), "The requested URL returned error: 404"},
+      {"500", THTTPTestRoute("{}", 500), "The requested URL returned error: 500"},
+      {"not JSON", THTTPTestRoute("{\"a\":"), "Not a valid JSON object"},
+      {"empty", THTTPTestRoute(""), "Not a valid JSON object"},
+      {"over the cap", THTTPTestRoute(atTheCap + " "), "The response body exceeds 64 bytes"},
+      {"far over the cap", THTTPTestRoute(atTheCap).RepeatedTimes(100000), "The response body exceeds 64 bytes"},
   };
   Start();
   Serve(R"({"a":1})");
@@ -191,7 +191,7 @@ TEST_F(HTTPClientConnectionTest, ATimerPollThatFailsIsLoggedAsAnErrorAndPollingG
 {
   Config.PollingEnabled = true;
   Config.PollingInterval = 0;
-  Server.Route("/data", {.Body = "not json"});
+  Server.Route("/data", THTTPTestRoute("not json"));
   Config.ParseMode = THTTPClientParseMode::pmJSON;
   Start();
   const auto error = Bed.Recorder.WaitForLogStartingWith("Not a valid JSON object");
@@ -234,7 +234,7 @@ TEST_F(HTTPClientConnectionTest, AuthorizationCarriesTheUserAndTheUTF8PasswordOn
     SCOPED_TRACE(std::string(c.User) + ":" + c.Password);
     Config.AuthUser = c.User;
     Config.AuthPassword = TProtectedCredential::FromPlain(c.Password);
-    Server.Route("/data", {.Body = "ok", .BasicAuth = c.ServerWants});
+    Server.Route("/data", THTTPTestRoute("ok").WithBasicAuth(c.ServerWants));
     const size_t requestCount = Server.WaitForRequests(0).size();
     Start();
     if (c.Succeeds)
@@ -270,7 +270,7 @@ TEST_F(HTTPClientConnectionTest, NoLogLineCarriesACredentialAndPlainHTTPWithCred
   Config.PollingEnabled = true;
   Config.PollingInterval = 10;
   Config.ParseMode = THTTPClientParseMode::pmJSON;
-  Server.Route("/data", {.Body = "{", .BasicAuth = "op:other"});
+  Server.Route("/data", THTTPTestRoute("{").WithBasicAuth("op:other"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.URL);
     Config.URL = c.URL;
@@ -297,7 +297,7 @@ TEST_F(HTTPClientConnectionTest, NoLogLineCarriesACredentialAndPlainHTTPWithCred
 TEST_F(HTTPClientConnectionTest, ASlowServerEndsThePollAfterTheReadTimeout)
 {
   Options.ReadTimeout = 500;
-  Server.Route("/data", {.Body = "late", .DelayMs = 5000});
+  Server.Route("/data", THTTPTestRoute("late").Delayed(5000));
   Start();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THAT(PollFailure(), HasSubstr("Operation too slow"));
@@ -309,7 +309,7 @@ TEST_F(HTTPClientConnectionTest, StoppingEndsAPollInProgressAtOnceAndLogsNoError
 {
   Config.PollingEnabled = true;
   Config.PollingInterval = 0;
-  Server.Route("/data", {.Body = "late", .DelayMs = 30000});
+  Server.Route("/data", THTTPTestRoute("late").Delayed(30000));
   Start();
   ASSERT_EQ(Server.WaitForRequests(1).size(), 1u);
   const auto start = std::chrono::steady_clock::now();
@@ -326,7 +326,7 @@ TEST(HTTPClientConnectionTLS, AnHTTPSAddressIsFetchedWithCredentialsAndWithoutAW
   TempFolder folder;
   const TTestCertificate certificate = MakeTestCertificate(folder.Path());
   HTTPTestServer server(certificate);
-  server.Route("/data", {.Body = R"({"on":true})", .BasicAuth = "op:pw"});
+  server.Route("/data", THTTPTestRoute(R"({"on":true})").WithBasicAuth("op:pw"));
   TConnectionTestBed bed;
   THTTPClientConnectionConfigData config;
   config.ID = "https-1";
@@ -334,7 +334,9 @@ TEST(HTTPClientConnectionTLS, AnHTTPSAddressIsFetchedWithCredentialsAndWithoutAW
   config.AuthUser = "op";
   config.AuthPassword = TProtectedCredential::FromPlain("pw");
   config.ParseMode = THTTPClientParseMode::pmJSON;
-  THTTPClientConnection connection(bed.Context(), config, {.CACertificateFile = certificate.CertificateFile});
+  THTTPClientPollOptions options;
+  options.CACertificateFile = certificate.CertificateFile;
+  THTTPClientConnection connection(bed.Context(), config, options);
   connection.Start();
   EXPECT_EQ(bed.StateTexts(1), Strings{"data/on=true"});
   connection.Stop();

@@ -17,8 +17,8 @@ TEST(HTTPClientEngine, AConfiguredConnectionPollsTheServerIntoTheCacheAndTheSave
   RegisterBuiltinConnectionTypes();
   const CredentialKeyScope keys;
   HTTPTestServer server;
-  server.Route("/status.json", {.Body = R"({"studio":{"onAir":true,"level":-12.5},"mics":[1,2]})",
-                                .BasicAuth = "op:clear-password"});
+  server.Route("/status.json", THTTPTestRoute(R"({"studio":{"onAir":true,"level":-12.5},"mics":[1,2]})")
+                                   .WithBasicAuth("op:clear-password"));
   TempFolder folder;
   std::ofstream(folder.Path() / "config.json")
       << R"({"Connections": [{"Type": "HTTPClient", "ID": "http-1", "URL": ")" << server.URL("/status.json")
