@@ -179,9 +179,10 @@ std::optional<THTTPAddress> ParseHTTPAddress(const std::string& iURL)
   if (!url)
     return std::nullopt;
   // Read as a request reads it: an address without a scheme is plain HTTP.
-  if (curl_url_set(url.get(), CURLUPART_URL, iURL.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK &&
-      (curl_url_set(url.get(), CURLUPART_URL, ("http://" + iURL).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
-       iURL.find("://") != std::string::npos))
+  const auto read = [&](const std::string& iText) {
+    return curl_url_set(url.get(), CURLUPART_URL, iText.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+  };
+  if (!read(iURL) && (iURL.find("://") != std::string::npos || !read("http://" + iURL)))
     return std::nullopt;
   const auto part = [&](CURLUPart iPart, std::string& oText) {
     char* text = nullptr;

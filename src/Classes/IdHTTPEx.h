@@ -63,7 +63,6 @@ public:
   bool Attach(void* iTransfer);
 
 private:
-
   mutable std::mutex fLock;
   bool fCancelled = false;
   void* fTransfer = nullptr;
