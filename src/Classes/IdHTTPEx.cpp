@@ -9,10 +9,23 @@
 
 namespace {
 
+// The response body as it arrives, held to its limit.
+struct TBody {
+  std::string Text;
+  size_t MaxSize = 0;  // 0: none
+  bool TooLarge = false;
+};
+
 size_t AppendBody(char* iData, size_t iSize, size_t iCount, void* ioBody)
 {
-  static_cast<std::string*>(ioBody)->append(iData, iSize * iCount);
-  return iSize * iCount;
+  auto& body = *static_cast<TBody*>(ioBody);
+  const size_t count = iSize * iCount;
+  if (body.MaxSize != 0 && count > body.MaxSize - body.Text.size()) {
+    body.TooLarge = true;
+    return 0;  // ends the transfer
+  }
+  body.Text.append(iData, count);
+  return count;
 }
 
 int NotifyProgress(void* iClient, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -26,6 +39,7 @@ int NotifyProgress(void* iClient, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 using TEasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using THeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 using TMime = std::unique_ptr<curl_mime, decltype(&curl_mime_free)>;
+using TMultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
 
 void Check(CURLcode iCode)
 {
@@ -33,7 +47,89 @@ void Check(CURLcode iCode)
     throw EIdHTTPError(curl_easy_strerror(iCode));
 }
 
+void CheckMulti(CURLMcode iCode)
+{
+  if (iCode != CURLM_OK)
+    throw EIdHTTPError(curl_multi_strerror(iCode));
+}
+
+// One easy handle run by a multi handle of its own, so that a cancellation can wake the wait for
+// the network at once. Removes the easy handle again before either is cleaned up.
+class TTransfer {
+public:
+  TTransfer(CURL* iHandle, TIdHTTPCancellation* iCancellation)
+    : fHandle(iHandle), fCancellation(iCancellation)
+  {
+    if (!fMulti)
+      throw EIdHTTPError("The HTTP library could not make a request");
+    CheckMulti(curl_multi_add_handle(fMulti.get(), fHandle));
+  }
+  ~TTransfer() { curl_multi_remove_handle(fMulti.get(), fHandle); }
+  TTransfer(const TTransfer&) = delete;
+  TTransfer& operator=(const TTransfer&) = delete;
+
+  // The transfer's result; false when it was cancelled.
+  bool Run(CURLcode& oResult)
+  {
+    if (!fCancellation)
+      return RunAttached(oResult);
+    if (!fCancellation->Attach(fMulti.get()))
+      return false;
+    // Announces none again however the transfer ends, before the multi handle is cleaned up.
+    const std::unique_ptr<TIdHTTPCancellation, void (*)(TIdHTTPCancellation*)> attached(
+        fCancellation, [](TIdHTTPCancellation* iCancellation) { iCancellation->Attach(nullptr); });
+    return RunAttached(oResult);
+  }
+
+private:
+  bool RunAttached(CURLcode& oResult)
+  {
+    for (;;) {
+      int running = 0;
+      CheckMulti(curl_multi_perform(fMulti.get(), &running));
+      if (running == 0)
+        break;
+      if (fCancellation && fCancellation->Cancelled())
+        return false;
+      // The library's own timers (time-outs) end the wait early.
+      CheckMulti(curl_multi_poll(fMulti.get(), nullptr, 0, 1000, nullptr));
+    }
+    int pending = 0;
+    for (CURLMsg* message; (message = curl_multi_info_read(fMulti.get(), &pending)) != nullptr;)
+      if (message->msg == CURLMSG_DONE && message->easy_handle == fHandle) {
+        oResult = message->data.result;
+        return true;
+      }
+    throw EIdHTTPError("The HTTP library ended the request without a result");
+  }
+
+  TMultiHandle fMulti{curl_multi_init(), &curl_multi_cleanup};
+  CURL* fHandle;
+  TIdHTTPCancellation* fCancellation;
+};
+
 }  // namespace
+
+void TIdHTTPCancellation::Cancel()
+{
+  std::lock_guard guard(fLock);
+  fCancelled = true;
+  if (fTransfer)
+    curl_multi_wakeup(static_cast<CURLM*>(fTransfer));
+}
+
+bool TIdHTTPCancellation::Cancelled() const
+{
+  std::lock_guard guard(fLock);
+  return fCancelled;
+}
+
+bool TIdHTTPCancellation::Attach(void* iTransfer)
+{
+  std::lock_guard guard(fLock);
+  fTransfer = fCancelled ? nullptr : iTransfer;
+  return !fCancelled;
+}
 
 // One request's handle and what it uses, which must outlive the handle's cleanup.
 struct TIdHTTPEx::TRequest {
@@ -74,6 +170,35 @@ std::string HTTPUserAgent(const std::optional<TExeVersion>& iVersion)
     return Format("Mozilla/5.0 (compatible; %s)", "Orvalix");
   return Format("Mozilla/5.0 (compatible; %s/%d.%d.%d.%d)", "Orvalix", iVersion->Major, iVersion->Minor,
                 iVersion->Release, iVersion->Build);
+}
+
+std::optional<THTTPAddress> ParseHTTPAddress(const std::string& iURL)
+{
+  InitializeHTTPClient();
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url)
+    return std::nullopt;
+  // Read as a request reads it: an address without a scheme is plain HTTP.
+  const auto read = [&](const std::string& iText) {
+    return curl_url_set(url.get(), CURLUPART_URL, iText.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+  };
+  if (!read(iURL) && (iURL.find("://") != std::string::npos || !read("http://" + iURL)))
+    return std::nullopt;
+  const auto part = [&](CURLUPart iPart, std::string& oText) {
+    char* text = nullptr;
+    if (curl_url_get(url.get(), iPart, &text, 0) != CURLUE_OK)
+      return false;
+    oText = text;
+    curl_free(text);
+    return true;
+  };
+  THTTPAddress address;
+  std::string userInfo;
+  if (!part(CURLUPART_SCHEME, address.Scheme) || !part(CURLUPART_HOST, address.Host))
+    return std::nullopt;
+  address.Scheme = LowerCase(address.Scheme);
+  address.HasUserInfo = part(CURLUPART_USER, userInfo) || part(CURLUPART_PASSWORD, userInfo);
+  return address;
 }
 
 void InitializeHTTPClient()
@@ -141,7 +266,8 @@ std::string TIdHTTPEx::Perform(const std::string& iURL, const std::function<void
   if (!handle)
     throw EIdHTTPError("The HTTP library could not make a request");
   char errorText[CURL_ERROR_SIZE] = "";
-  std::string body;
+  TBody body;
+  body.MaxSize = MaxBodySize;
 
   Check(curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText));
   Check(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L));
@@ -175,9 +301,13 @@ std::string TIdHTTPEx::Perform(const std::string& iURL, const std::function<void
   Check(curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &OnProgress));
   iPrepare(request);
 
-  const CURLcode result = curl_easy_perform(handle);
+  CURLcode result = CURLE_OK;
+  if (!TTransfer(handle, Cancellation).Run(result))
+    throw EIdHTTPError("Cancelled");
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &fResponseCode);
+  if (body.TooLarge)
+    throw EIdHTTPError(Format("The response body exceeds %u bytes", MaxBodySize));
   if (result != CURLE_OK)
     throw EIdHTTPError(errorText[0] ? errorText : curl_easy_strerror(result));
-  return body;
+  return std::move(body.Text);
 }

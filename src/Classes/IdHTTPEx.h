@@ -2,7 +2,9 @@
 
 #include "Classes/Tools.h"
 
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,8 @@
 //   take as long.
 // - Every failure (refused, time-out, TLS, an HTTP status of 400 or more) throws EIdHTTPError with
 //   the library's text. The text never carries the URL, which may hold a credential.
+// - A response body longer than MaxBodySize ends the request when its first byte too many arrives.
+// - A request whose TIdHTTPCancellation is cancelled ends at once, from any thread.
 
 class EIdHTTPError : public std::runtime_error {
 public:
@@ -47,9 +51,36 @@ private:
   std::vector<TPart> fParts;
 };
 
+// Ends the requests of the clients that share it, from any thread: the request in progress stops at
+// once, and every later one fails before it is sent; each with EIdHTTPError "Cancelled". A
+// cancellation stays in force for good. It must outlive the requests that use it.
+class TIdHTTPCancellation {
+public:
+  void Cancel();
+  bool Cancelled() const;
+  // The client announces the transfer it runs (a libcurl multi handle), and none once it ended;
+  // false, announcing none, when cancelled.
+  bool Attach(void* iTransfer);
+
+private:
+  mutable std::mutex fLock;
+  bool fCancelled = false;
+  void* fTransfer = nullptr;
+};
+
 // "Mozilla/5.0 (compatible; Orvalix/1.2.3.4)" with the program's version, or
 // "Mozilla/5.0 (compatible; Orvalix)" when no version is known.
 std::string HTTPUserAgent(const std::optional<TExeVersion>& iVersion);
+
+// What messages may say of an address the client fetches: its scheme in lower case ("http" for an
+// address without one), its host, and whether it carries user information ("user:pass@"), which
+// the client sends as credentials. None for an address the client cannot read.
+struct THTTPAddress {
+  std::string Scheme;
+  std::string Host;
+  bool HasUserInfo = false;
+};
+std::optional<THTTPAddress> ParseHTTPAddress(const std::string& iURL);
 
 // Sets up the HTTP library for the process; call once before any thread starts (the client calls
 // it too, for tests and tools that have no start-up of their own).
@@ -70,6 +101,11 @@ public:
   std::string CACertificateFile;
   // Called on each progress notification of a transfer, on the requesting thread.
   std::function<void()> OnProgress;
+  // The longest response body accepted, in bytes; 0 for no limit. A longer one fails the request
+  // with "The response body exceeds <n> bytes".
+  size_t MaxBodySize = 0;
+  // Not owned; none when null.
+  TIdHTTPCancellation* Cancellation = nullptr;
 
   // The response body.
   std::string Get(const std::string& iURL);

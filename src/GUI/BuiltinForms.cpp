@@ -7,6 +7,7 @@
 #include "Protocols/DHD/ui/DHDRESTForms.h"
 #include "Protocols/EmberPlus/ui/EmberPlusForms.h"
 #include "Protocols/HID/ui/IOWarriorForms.h"
+#include "Protocols/HTTP/ui/HTTPClientConnectionConfigForm.h"
 #include "Protocols/MIDI/ui/MidiConnectionConfigForms.h"
 #include "Protocols/MQTT/ui/MQTTForms.h"
 #include "Protocols/Velleman/ui/K8055ConnectionConfigForm.h"
@@ -31,6 +32,7 @@ void RegisterBuiltinForms()
     RegisterK8055Forms();
     RegisterIOWarriorForms();
     RegisterWheatNetForms();
+    RegisterHTTPClientForms();
     RegisterBarionetForms();
   });
 }

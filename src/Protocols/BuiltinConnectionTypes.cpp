@@ -9,6 +9,7 @@
 #include "Protocols/DHD/DHDECPConnection.h"
 #include "Protocols/DHD/DHDRESTConnection.h"
 #include "Protocols/EmberPlus/EmberPlusConsumerConnection.h"
+#include "Protocols/HTTP/HTTPClientConnection.h"
 #include "Protocols/HID/IOWarriorConnection.h"
 #include "Protocols/MIDI/MidiInputConnection.h"
 #include "Protocols/MIDI/MidiOutputConnection.h"
@@ -51,6 +52,8 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TIOWarriorConnection, TIOWarriorConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TBladeACIConnection, TBladeACIConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<THTTPClientConnection, THTTPClientConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TBarionetConnection, TBarionetConnectionConfigData>());
   });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -191,9 +192,26 @@ public:
     });
     return found;
   }
+  // Waits until iCount log lines beginning with iPrefix arrived.
+  bool WaitForLogsStartingWith(const std::string& iPrefix, size_t iCount)
+  {
+    return fSignal.WaitFor([&] {
+      return size_t(std::count_if(fLogs.begin(), fLogs.end(),
+                                  [&](const TLogMessage& m) { return m.Text.starts_with(iPrefix); })) >= iCount;
+    });
+  }
   bool WaitForStates(size_t iCount)
   {
     return fSignal.WaitFor([&] { return fStates.size() >= iCount; });
+  }
+  // Waits until iCount states of iParameter arrived.
+  bool WaitForStatesOf(const std::string& iParameter, size_t iCount)
+  {
+    return fSignal.WaitFor([&] {
+      return size_t(std::count_if(fStates.begin(), fStates.end(),
+                                  [&](const TParameterStateChangeMessage& m) { return m.Parameter == iParameter; })) >=
+             iCount;
+    });
   }
   bool WaitForDeclarations(size_t iCount)
   {

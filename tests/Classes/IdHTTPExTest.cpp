@@ -28,6 +28,49 @@ TEST(HTTPUserAgent, WithAndWithoutAVersion)
   EXPECT_EQ(HTTPUserAgent(std::nullopt), "Mozilla/5.0 (compatible; Orvalix)");
 }
 
+TEST(ParseHTTPAddress, GivesTheSchemeTheHostAndWhetherThereIsUserInformation)
+{
+  struct Case {
+    const char* URL;
+    const char* Scheme;  // null: not readable
+    const char* Host;
+    bool HasUserInfo;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/a?b#c", "http", "127.0.0.1", false},
+      {"HTTPS://user:pass@Example.org/", "https", "Example.org", true},
+      {"http://user@host/", "http", "host", true},
+      {"http://:pass@host/", "http", "host", true},
+      {"host:81/path", "http", "host", false},
+      {"http://[host/", nullptr, "", false},
+      {"", nullptr, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.URL);
+    const auto address = ParseHTTPAddress(c.URL);
+    ASSERT_EQ(address.has_value(), c.Scheme != nullptr);
+    if (!address)
+      continue;
+    EXPECT_EQ(address->Scheme, c.Scheme);
+    EXPECT_EQ(address->Host, c.Host);
+    EXPECT_EQ(address->HasUserInfo, c.HasUserInfo);
+  }
+}
+
+TEST(IdHTTPExCancellation, ACancelledClientSendsNothing)
+{
+  HTTPTestServer server;
+  TIdHTTPCancellation cancellation;
+  cancellation.Cancel();
+  TIdHTTPEx client(TIdHTTPEx::DefaultReadTimeout, true);
+  client.Cancellation = &cancellation;
+  EXPECT_EQ(FailureOf([&] { client.Get(server.URL("/")); }), "Cancelled");
+  TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Get(server.URL("/other"));
+  const auto requests = server.WaitForRequests(1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Target, "/other");
+}
+
 class IdHTTPExTest : public testing::Test {
 protected:
   HTTPTestServer fServer;

@@ -22,6 +22,18 @@ std::string FromHex(std::string_view iHex)
   return bytes;
 }
 
+std::string ToHex(std::string_view iBytes)
+{
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(iBytes.size() * 2);
+  for (const char c : iBytes) {
+    hex += Digits[static_cast<unsigned char>(c) >> 4];
+    hex += Digits[static_cast<unsigned char>(c) & 0x0F];
+  }
+  return hex;
+}
+
 std::vector<std::string> SplitTabs(const std::string& iLine)
 {
   std::vector<std::string> fields;
@@ -101,17 +113,27 @@ HTTPTestServer::HTTPTestServer(const std::optional<TTestCertificate>& iTLS)
   argv.push_back(nullptr);
 
   int pipeEnds[2];
+  int inputEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
     throw std::runtime_error("HTTPTestServer: no pipe");
+  if (::pipe2(inputEnds, O_CLOEXEC) != 0) {
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    throw std::runtime_error("HTTPTestServer: no pipe");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, inputEnds[0], STDIN_FILENO);
   const int spawned = ::posix_spawnp(&fProcess, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
+  ::close(inputEnds[0]);
   fOutput = pipeEnds[0];
+  fInput = inputEnds[1];
   if (spawned != 0) {
     ::close(fOutput);
+    ::close(fInput);
     throw std::runtime_error("HTTPTestServer: cannot start the server");
   }
   fReader = std::thread([this] { ReadRecords(); });
@@ -142,6 +164,31 @@ void HTTPTestServer::Shutdown()
     ::close(fOutput);
     fOutput = -1;
   }
+  if (fInput >= 0) {
+    ::close(fInput);
+    fInput = -1;
+  }
+}
+
+void HTTPTestServer::Route(const std::string& iPath, const THTTPTestRoute& iRoute)
+{
+  const std::string line = "ROUTE " + iPath + " " + std::to_string(iRoute.Status) + " " +
+                           std::to_string(iRoute.DelayMs) + " " + std::to_string(iRoute.Repeat) + " " +
+                           (iRoute.BasicAuth.empty() ? "-" : ToHex(iRoute.BasicAuth)) + " " + ToHex(iRoute.Body) + "\n";
+  size_t held = 0;
+  {
+    std::lock_guard guard(fLock);
+    held = fRoutesHeld;
+  }
+  for (size_t written = 0; written < line.size();) {
+    const ssize_t count = ::write(fInput, line.data() + written, line.size() - written);
+    if (count <= 0)
+      throw std::runtime_error("HTTPTestServer: cannot script a route");
+    written += static_cast<size_t>(count);
+  }
+  std::unique_lock lock(fLock);
+  if (!fChanged.wait_for(lock, std::chrono::seconds(30), [&] { return fRoutesHeld > held; }))
+    throw std::runtime_error("HTTPTestServer: the route was not taken up");
 }
 
 std::string HTTPTestServer::URL(const std::string& iTarget) const
@@ -167,6 +214,8 @@ void HTTPTestServer::ReadRecords()
       std::lock_guard guard(fLock);
       if (line.starts_with("PORT "))
         fPort = std::stoi(line.substr(5));
+      else if (line == "ROUTED")
+        ++fRoutesHeld;
       else
         fRequests.push_back(ParseRecord(line));
       fChanged.notify_all();

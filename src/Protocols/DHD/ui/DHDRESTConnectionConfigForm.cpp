@@ -1,6 +1,7 @@
 #include "Protocols/DHD/ui/DHDRESTConnectionConfigForm.h"
 
 #include "Classes/Tools.h"
+#include "GUI/CredentialEdit.h"
 #include "GUI/QtText.h"
 #include "Protocols/DHD/DHDRESTConnectionConfigData.h"
 
@@ -17,10 +18,7 @@ TDHDRESTConnectionConfigForm::TDHDRESTConnectionConfigForm(QWidget* iParent, TEn
 {
   QFormLayout* network = AddNetworkGroup(gbNetwork, edHost, edPort);
   gbNetwork->setFixedHeight(104);
-  edToken = new QLineEdit(gbNetwork);
-  edToken->setObjectName(QStringLiteral("edToken"));
-  edToken->setFixedWidth(210);
-  edToken->setEchoMode(QLineEdit::Password);
+  edToken = NewCredentialEdit(QStringLiteral("edToken"), gbNetwork);
   network->addRow(QStringLiteral("Auth Token:"), edToken);
 
   gbSettings = new QGroupBox(QStringLiteral("Settings"), tsGeneral);
@@ -50,11 +48,7 @@ void TDHDRESTConnectionConfigForm::DoLoad()
   const auto& configData = dynamic_cast<const TDHDRESTConnectionConfigData&>(ConfigData());
   edHost->setText(ToQString(configData.Host));
   edPort->setText(QString::number(configData.Port));
-  try {
-    edToken->setText(ToQString(configData.Token.Reveal("Token")));
-  } catch (const ECredentialError&) {
-    edToken->clear();  // the stored text stays until the operator types a new token
-  }
+  LoadCredentialEdit(*edToken, configData.Token, "Token");
   edPictureFolder->setText(ToQString(configData.PictureFolder));
 }
 
@@ -64,8 +58,7 @@ void TDHDRESTConnectionConfigForm::DoSave()
   auto& configData = dynamic_cast<TDHDRESTConnectionConfigData&>(ConfigData());
   configData.Host = edHost->text().toStdString();
   configData.Port = StrToInt(edPort->text().toStdString());
-  if (edToken->isModified())
-    configData.Token = TProtectedCredential::FromPlain(edToken->text().toStdString());
+  SaveCredentialEdit(*edToken, configData.Token);
   configData.PictureFolder = edPictureFolder->text().toStdString();
 }
 

@@ -1,0 +1,131 @@
+#include "Protocols/HTTP/HTTPClientConnection.h"
+
+#include "Classes/FloatConvert.h"
+#include "Classes/TextEncoding.h"
+
+#include <exception>
+
+namespace {
+
+// A number without a fractional part is an Integer while it fits one; beyond, a Float.
+TParameterValue JSONNumberValue(double iNumber)
+{
+  if (const auto whole = WholeInt64(iNumber))
+    return TParameterValue(*whole);
+  return TParameterValue(iNumber);
+}
+
+}  // namespace
+
+THTTPClientConnection::THTTPClientConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
+                                             const THTTPClientPollOptions& iOptions)
+  : TBaseParameterConnection(iContext, iConfigData),
+    fHTTPClientConfigData(dynamic_cast<const THTTPClientConnectionConfigData&>(iConfigData)),
+    fOptions(iOptions)
+{
+}
+
+THTTPClientConnection::~THTTPClientConnection()
+{
+  Stop();
+}
+
+void THTTPClientConnection::DoStart()
+{
+  TBaseParameterConnection::DoStart();
+  fPassword = fHTTPClientConfigData.AuthPassword.Reveal("AuthPassword");
+  WarnOfCredentialsInTheClear();
+  if (fHTTPClientConfigData.PollingEnabled)
+    fPollTimer = std::make_unique<TSimpleTimer>(fHTTPClientConfigData.PollingInterval, [this] { PollTimerTick(); },
+                                                "PollTimer " + ConnectionID());
+}
+
+void THTTPClientConnection::DoStop()
+{
+  // With a short interval the timer is nearly always inside a poll, which would otherwise run to
+  // its read time-out.
+  fCancellation.Cancel();
+  fPollTimer.reset();
+  TBaseParameterConnection::DoStop();
+}
+
+void THTTPClientConnection::WarnOfCredentialsInTheClear()
+{
+  const auto address = ParseHTTPAddress(fHTTPClientConfigData.URL);
+  if (!address || address->Scheme != "http")
+    return;
+  if (!fHTTPClientConfigData.AuthUser.empty() || address->HasUserInfo)
+    LogFmt(TLogLevel::llWarning, "Credentials for %s are sent over plain HTTP, unencrypted", address->Host);
+}
+
+void THTTPClientConnection::DoSetParameter(TSetParameterInfo& ioInfo)
+{
+  TBaseParameterConnection::DoSetParameter(ioInfo);
+  if (ioInfo.Parameter != "poll")
+    return;
+  Poll();
+  ioInfo.Handled = true;
+  ioInfo.Echo = true;
+}
+
+void THTTPClientConnection::PollTimerTick()
+{
+  try {
+    Poll();
+  } catch (const std::exception& e) {
+    if (!fCancellation.Cancelled())  // a poll ended by stopping is no error
+      Log(TLogLevel::llError, e.what());
+  }
+}
+
+void THTTPClientConnection::Poll()
+{
+  std::lock_guard guard(fPollingLock);
+  TIdHTTPEx client(fOptions.ReadTimeout, true);
+  client.MaxBodySize = fOptions.MaxBodySize;
+  client.CACertificateFile = fOptions.CACertificateFile;
+  client.Cancellation = &fCancellation;
+  if (!fHTTPClientConfigData.AuthUser.empty()) {
+    // Both are UTF-8, so the authorisation carries the password's UTF-8 bytes.
+    client.Username = fHTTPClientConfigData.AuthUser;
+    client.Password = fPassword;
+  }
+  // Valid UTF-8 as it is, anything else one byte per character.
+  const std::string body = DecodeFileText(client.Get(fHTTPClientConfigData.URL));
+  if (fHTTPClientConfigData.ParseMode == THTTPClientParseMode::pmJSON)
+    PublishJSONValue("data", ParsePersistentJSON(body));
+  else
+    UpdateParameter("data", TParameterValue(body), true);
+}
+
+void THTTPClientConnection::PublishJSONValue(const std::string& iPath, const IPersistentStoragePtr& iValue)
+{
+  switch (iValue->GetType()) {
+    case TPersistentType::ptNull:
+      UpdateParameter(iPath, TParameterValue(std::string()), true);
+      break;
+    case TPersistentType::ptNumber:
+      UpdateParameter(iPath, JSONNumberValue(iValue->AsNumber()->GetValue()), true);
+      break;
+    case TPersistentType::ptString:
+      UpdateParameter(iPath, TParameterValue(iValue->AsString()->GetValue()), true);
+      break;
+    case TPersistentType::ptBoolean:
+      UpdateParameter(iPath, TParameterValue(iValue->AsBoolean()->GetValue()), true);
+      break;
+    case TPersistentType::ptArray: {
+      const IPersistentArrayPtr array = iValue->AsArray();
+      for (int index = 0; index < array->GetCount(); ++index)
+        PublishJSONValue(iPath + "/" + std::to_string(index), array->GetItem(index));
+      break;
+    }
+    case TPersistentType::ptObject: {
+      const IPersistentObjectPtr object = iValue->AsObject();
+      for (const std::string& name : object->GetNames())
+        PublishJSONValue(iPath + "/" + name, object->GetValue(name));
+      break;
+    }
+    case TPersistentType::ptDateTime:
+      break;  // the model holds no such values
+  }
+}

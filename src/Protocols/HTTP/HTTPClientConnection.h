@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Classes/BaseParameterConnection.h"
+#include "Classes/IdHTTPEx.h"
+#include "Classes/PersistentStorageInterface.h"
+#include "Classes/SimpleTimer.h"
+#include "Protocols/HTTP/HTTPClientConnectionConfigData.h"
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// How a poll's request is made: its read time-out, the longest body accepted, and the
+// certificates trusted for https (empty: the system's; tests trust their own).
+struct THTTPClientPollOptions {
+  int ReadTimeout = TIdHTTPEx::DefaultReadTimeout;  // ms
+  size_t MaxBodySize = size_t{16} << 20;
+  std::string CACertificateFile;
+};
+
+// Fetches one URL with GET, on a timer and on a set request on "poll", and publishes what changed:
+// in text mode the whole body as "data", in JSON mode every leaf of the body's JSON tree at its
+// path below "data" ("data/a/0"). Members that disappear from the body keep their last value.
+// Every poll is a new HTTP connection; the connection itself has no link state of its own.
+class THTTPClientConnection : public TBaseParameterConnection {
+public:
+  THTTPClientConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
+                        const THTTPClientPollOptions& iOptions = {});
+  ~THTTPClientConnection() override;
+
+protected:
+  // Reveals the password (one that cannot be unprotected fails the start, naming the key), warns
+  // when credentials would cross the network in the clear, and starts the poll timer when polling
+  // is enabled: it polls at once and then the interval after the end of each poll.
+  void DoStart() override;
+  // Ends a poll in progress at once, then the timer.
+  void DoStop() override;
+  // "poll" polls once and echoes the trigger; a failed poll is the request's failure.
+  void DoSetParameter(TSetParameterInfo& ioInfo) override;
+
+  // One GET and its publication; fails on any error, publishing nothing. Polls run one at a time.
+  void Poll();
+  // The timer's callback: a failed poll is logged as an error and polling goes on.
+  void PollTimerTick();
+  // Publishes a leaf at iPath, or each item of a container below it ("<path>/<index>",
+  // "<path>/<name>"); only values that changed are published.
+  void PublishJSONValue(const std::string& iPath, const IPersistentStoragePtr& iValue);
+
+private:
+  void WarnOfCredentialsInTheClear();
+
+  const THTTPClientConnectionConfigData& fHTTPClientConfigData;
+  const THTTPClientPollOptions fOptions;
+  std::string fPassword;  // set by DoStart, before any poll
+  std::mutex fPollingLock;
+  TIdHTTPCancellation fCancellation;
+  std::unique_ptr<TSimpleTimer> fPollTimer;  // last: stopped first
+};
