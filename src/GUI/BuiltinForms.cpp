@@ -9,6 +9,7 @@
 #include "Protocols/HID/ui/IOWarriorForms.h"
 #include "Protocols/MIDI/ui/MidiConnectionConfigForms.h"
 #include "Protocols/MQTT/ui/MQTTForms.h"
+#include "Protocols/Prodys/ui/ProdysForms.h"
 #include "Protocols/Velleman/ui/K8055ConnectionConfigForm.h"
 #include "Protocols/WheatNet/ui/WheatNetForms.h"
 #include "Protocols/XMLOutput/ui/XMLOutputConnectionConfigForm.h"
@@ -26,6 +27,7 @@ void RegisterBuiltinForms()
     RegisterMidiForms();
     RegisterMQTTForms();
     RegisterXMLOutputForms();
+    RegisterProdysForms();
     RegisterDHDRESTForms();
     RegisterDHD2200Forms();
     RegisterK8055Forms();

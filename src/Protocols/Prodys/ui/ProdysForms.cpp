@@ -1,0 +1,9 @@
+#include "Protocols/Prodys/ui/ProdysForms.h"
+
+#include "Protocols/Prodys/ProntoNetControlConnectionConfigData.h"
+#include "Protocols/Prodys/ui/ProntoNetControlConnectionConfigForm.h"
+
+void RegisterProdysForms()
+{
+  TBaseConnectionConfigForm::Register<TProntoNetControlConnectionConfigData, TProntoNetControlConnectionConfigForm>();
+}
