@@ -13,6 +13,7 @@
 #include "Protocols/MIDI/MidiInputConnection.h"
 #include "Protocols/MIDI/MidiOutputConnection.h"
 #include "Protocols/MQTT/MQTTConnection.h"
+#include "Protocols/Prodys/IkusNetConnection.h"
 #include "Protocols/Prodys/ProntoNetControlConnection.h"
 #include "Protocols/Velleman/K8055Connection.h"
 #include "Protocols/WheatNet/BladeACIConnection.h"
@@ -44,6 +45,8 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TProntoNetControlConnection, TProntoNetControlConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TIkusNetConnection, TIkusNetConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TDHDRESTConnection, TDHDRESTConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(

@@ -1,6 +1,7 @@
 #include "Protocols/Prodys/ProntoNetControlConnection.h"
 
 #include "Classes/Tools.h"
+#include "Protocols/Prodys/ProdysEnums.h"
 #include "Protocols/Prodys/ProntoNetAPI.h"
 
 #include <string>
@@ -68,11 +69,8 @@ void TProntoNetControlConnection::DoSetParameter(TSetParameterInfo& ioInfo)
     info.OutgoingCallNumber = ioInfo.Value.ToString();
     ioInfo.Handled = ioInfo.Echo = true;
   } else if (action == "outgoing/calltype") {
-    ProntoNetAPI::_eIPCallType callType;
-    if (TEnum<ProntoNetAPI::_eIPCallType>::TryFromID(ioInfo.Value.ToString(), callType)) {
-      info.OutgoingCallType = callType;
-      ioInfo.Handled = ioInfo.Echo = true;
-    }
+    ioInfo.Handled = ioInfo.Echo =
+        TryStoreEnumID<ProntoNetAPI::_eIPCallType>(ioInfo.Value.ToString(), info.OutgoingCallType);
   } else if (action == "action/call") {
     if (!info.OutgoingCallNumber.empty())
       command(ProntoNetCallCommand(line, info.OutgoingCallNumber, info.OutgoingCallType));
