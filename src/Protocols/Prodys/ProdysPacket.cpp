@@ -55,7 +55,7 @@ std::vector<uint8_t> TReceivedPacket::ToBytes() const
 {
   TPacketDataWriter writer;
   writer.UInt32(Code).UInt32(static_cast<uint32_t>(Data.size())).Bytes(Data);
-  return writer.Packet(0).Data;
+  return writer.Data();
 }
 
 TPacketDataWriter& TPacketDataWriter::UInt32(uint32_t iValue)

@@ -66,6 +66,7 @@ public:
   TPacketDataWriter& Text(std::string_view iText, size_t iFieldSize, size_t iMaxBytes);
   TPacketDataWriter& Bytes(std::span<const uint8_t> iBytes);
 
+  const std::vector<uint8_t>& Data() const { return fData; }
   TReceivedPacket Packet(uint32_t iCode) const { return TReceivedPacket::Create(iCode, fData); }
 
 private:

@@ -8,12 +8,11 @@
 
 namespace {
 
-size_t CheckedLineCount(const TBaseConnectionConfigData& iConfigData)
+size_t CheckedLineCount(int iLineCount)
 {
-  const int count = dynamic_cast<const TProntoNetControlConnectionConfigData&>(iConfigData).LineCount;
-  if (count < 0 || count > ProntoNetMaxLineCount)
-    throw EConnectionError(Format("Line count %d out of range 0..%d", count, ProntoNetMaxLineCount));
-  return static_cast<size_t>(count);
+  if (iLineCount < 0 || iLineCount > ProntoNetMaxLineCount)
+    throw EConnectionError(Format("Line count %d out of range 0..%d", iLineCount, ProntoNetMaxLineCount));
+  return static_cast<size_t>(iLineCount);
 }
 
 }  // namespace
@@ -23,7 +22,7 @@ TProntoNetControlConnection::TProntoNetControlConnection(const TConnectionContex
                                                          const TProdysTimings& iTimings)
   : TBaseProdysConnection(iContext, iConfigData, iTimings),
     fProntoNetConfig(dynamic_cast<const TProntoNetControlConnectionConfigData&>(iConfigData)),
-    fLineInfo(CheckedLineCount(iConfigData))
+    fLineInfo(CheckedLineCount(fProntoNetConfig.LineCount))
 {
 }
 
