@@ -200,7 +200,7 @@ TEST_F(BaseProdysConnectionTest, AReplyThatCannotBeReadFailsTheCycleAndRebuildsT
 TEST_F(BaseProdysConnectionTest, ASetRequestWhoseReplyStallsClosesTheLinkSoTheLateReplyIsNeverTakenForAnother)
 {
   Config.PollInterval = 1000;  // one cycle per link: the set requests have the link to themselves
-  Codec.SetLine(0, {.Status = 6});
+  Codec.SetLine(0, {.Status = 6, .Number = "", .DisconnectionCode = 0, .CallType = 0});
   Start();
   ASSERT_TRUE(PollsOnLink(1, 1));
   Codec.FailNext(ProntoNetCodeLineStatus, TFault::Stall);

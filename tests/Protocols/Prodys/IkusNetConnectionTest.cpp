@@ -198,7 +198,7 @@ TEST_F(IkusNetConnectionTest, PublishesEachLineFromItsReplyAndThenWhatChanged)
   Config.CodecCount = 2;
   Config.LineCount = 2;
   Codec.SetLine(1, {.Status = 11, .Number = "sip:studio@10.0.0.1", .DisconnectionCode = 65541, .CallType = 6});
-  Codec.SetLine(101, {.Status = 9, .Number = std::string(256, 'a'), .CallType = 4});
+  Codec.SetLine(101, {.Status = 9, .Number = std::string(256, 'a'), .DisconnectionCode = 0, .CallType = 4});
   Start();
   const std::string full(256, 'a');
   const Strings first{
@@ -216,7 +216,7 @@ TEST_F(IkusNetConnectionTest, PublishesEachLineFromItsReplyAndThenWhatChanged)
   // A code that differs in its high bits only publishes the same low 16 bits again; an unknown
   // status or call type publishes its number.
   Codec.SetLine(1, {.Status = 11, .Number = "sip:studio@10.0.0.1", .DisconnectionCode = 131077, .CallType = 6});
-  Codec.SetLine(100, {.Status = 14, .CallType = 7});
+  Codec.SetLine(100, {.Status = 14, .Number = "", .DisconnectionCode = 0, .CallType = 7});
   const Strings changes{"codec/1/line/1/disconnectioncode=5", "codec/2/line/1/calltype=7",
                         "codec/2/line/1/connected=false", "codec/2/line/1/status=14"};  // sorted
   const Strings states = Bed.StateTexts(first.size() + changes.size());

@@ -148,7 +148,7 @@ TEST_F(ProntoNetControlConnectionTest, GreetsThenPollsEveryLineAndPublishesWhatC
 {
   Config.LineCount = 3;
   Codec.SetLine(0, {.Status = 6, .Number = "0049891234", .DisconnectionCode = 0xFFFFFFFE, .CallType = 2});
-  Codec.SetLine(2, {.Status = 3, .Number = std::string(32, '9'), .CallType = 4});
+  Codec.SetLine(2, {.Status = 3, .Number = std::string(32, '9'), .DisconnectionCode = 0, .CallType = 4});
   Start();
   ASSERT_EQ(Codec.WaitForCode(ProdysCodeGreeting), 0);  // the worker may ask before the greeting too
   EXPECT_EQ(Hex(Codec.Requests()[0].Data), Hex(std::string("ProntoNet External\0\0", 20)));
@@ -165,7 +165,7 @@ TEST_F(ProntoNetControlConnectionTest, GreetsThenPollsEveryLineAndPublishesWhatC
 
   // Then what changed only; a status or call type the enumeration lacks by its number.
   Codec.SetLine(0, {.Status = 1, .Number = "0049891234", .DisconnectionCode = 0xFFFFFFFE, .CallType = 2});
-  Codec.SetLine(1, {.Status = 9, .CallType = 5});
+  Codec.SetLine(1, {.Status = 9, .Number = "", .DisconnectionCode = 0, .CallType = 5});
   const Strings changes{"line/1/status=Disconnected", "line/1/connected=false", "line/2/status=9",
                         "line/2/connected=false", "line/2/calltype=5"};
   const Strings states = Bed.StateTexts(first.size() + changes.size());
