@@ -2,16 +2,14 @@
 // handlers of both protocols (ProntoNet's status and information replies, IkusNet's line reply):
 // every published path must be one of the line's, every text valid UTF-8. Each frame read must
 // frame again into the same bytes.
+#include "Classes/ByteSpanReader.h"
 #include "Classes/TextEncoding.h"
 #include "Protocols/Prodys/IkusNetProtocol.h"
 #include "Protocols/Prodys/ProdysPacket.h"
 #include "Protocols/Prodys/ProntoNetControlProtocol.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <exception>
-#include <span>
 #include <string>
 
 namespace {
@@ -21,21 +19,6 @@ void Check(bool iCondition)
   if (!iCondition)
     std::abort();
 }
-
-class EndOfInput : public std::exception {};
-
-// The link: the fuzzer's bytes, then the end.
-struct ByteSource {
-  std::span<const uint8_t> Bytes;
-
-  void ReadBytes(std::span<uint8_t> oData)
-  {
-    if (Bytes.size() < oData.size())
-      throw EndOfInput();
-    std::copy_n(Bytes.begin(), oData.size(), oData.begin());
-    Bytes = Bytes.subspan(oData.size());
-  }
-};
 
 // Accepts what a handler publishes under iPrefix only, and only valid UTF-8 texts.
 auto CheckedPublish(const std::string& iPrefix)
@@ -50,9 +33,9 @@ auto CheckedPublish(const std::string& iPrefix)
 void CheckFramesAgain(const TReceivedPacket& iPacket)
 {
   const std::vector<uint8_t> wire = iPacket.ToBytes();
-  ByteSource again{wire};
+  TByteSpanReader again(wire);
   const TReceivedPacket packet = ReadReceivedPacket(again);
-  Check(again.Bytes.empty() && packet.Code == iPacket.Code && packet.Data == iPacket.Data);
+  Check(again.Remaining() == 0 && packet.Code == iPacket.Code && packet.Data == iPacket.Data);
 }
 
 }  // namespace
@@ -61,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize)
 {
   std::array<TProntoNetControlLineInfo, 2> prontoNetLines;
   std::array<TIkusNetLineInfo, 2> ikusNetLines;
-  ByteSource source{{iData, iSize}};
+  TByteSpanReader source({iData, iSize});
   try {
     for (size_t frame = 0;; ++frame) {
       const TReceivedPacket reply = ReadReceivedPacket(source);
@@ -78,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize)
       HandleIkusNetLineReply(reply, 2, line, ikusNetLines[frame % 2], publishAll,
                              CheckedPublish("codec/2/line/" + std::to_string(line) + "/"));
     }
-  } catch (const EndOfInput&) {
+  } catch (const EEndOfInput&) {
   } catch (const EProdysFrameError&) {
     // An absurd size: the connection rebuilds its link.
   }

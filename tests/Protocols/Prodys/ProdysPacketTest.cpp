@@ -1,5 +1,6 @@
 #include "Protocols/Prodys/ProdysPacket.h"
 
+#include "Classes/ByteSpanReader.h"
 #include "Classes/Tools.h"
 #include "Protocols/Prodys/ProntoNetControlProtocol.h"
 
@@ -24,20 +25,6 @@ std::vector<uint8_t> Bytes(std::string_view iText)
 {
   return {iText.begin(), iText.end()};
 }
-
-// The link: the given bytes, then the end.
-struct ByteSource {
-  std::vector<uint8_t> Bytes;
-  size_t Read = 0;
-
-  void ReadBytes(std::span<uint8_t> oData)
-  {
-    if (Bytes.size() - Read < oData.size())
-      throw std::runtime_error("end of input");
-    std::copy_n(Bytes.begin() + static_cast<ptrdiff_t>(Read), oData.size(), oData.begin());
-    Read += oData.size();
-  }
-};
 
 }  // namespace
 
@@ -91,7 +78,8 @@ TEST(ProdysPacket, ReadsFieldsWithinTheDataOnly)
 
 TEST(ProdysPacket, ReaderTakesOneFrameAndRefusesAnAbsurdSizeBeforeAllocating)
 {
-  ByteSource link{Bytes(std::string("\x68\0\0\0\x04\0\0\0\x06\0\0\0\x75\0\0\0\0\0\0\0", 20))};
+  const std::vector<uint8_t> bytes = Bytes(std::string("\x68\0\0\0\x04\0\0\0\x06\0\0\0\x75\0\0\0\0\0\0\0", 20));
+  TByteSpanReader link(bytes);
   const TReceivedPacket status = ReadReceivedPacket(link);
   EXPECT_EQ(status.Code, 0x68u);
   EXPECT_EQ(status.DataSize, 4u);
@@ -99,14 +87,16 @@ TEST(ProdysPacket, ReaderTakesOneFrameAndRefusesAnAbsurdSizeBeforeAllocating)
   const TReceivedPacket empty = ReadReceivedPacket(link);
   EXPECT_EQ(empty.Code, 0x75u);
   EXPECT_TRUE(empty.Data.empty());
-  EXPECT_EQ(link.Read, link.Bytes.size());
+  EXPECT_EQ(link.Remaining(), 0u);
 
-  ByteSource largest{Bytes(std::string("\x01\0\0\0\0\0\x01\0", 8))};
-  largest.Bytes.resize(8 + ProdysMaxDataSize);
+  std::vector<uint8_t> largestBytes = Bytes(std::string("\x01\0\0\0\0\0\x01\0", 8));
+  largestBytes.resize(8 + ProdysMaxDataSize);
+  TByteSpanReader largest(largestBytes);
   EXPECT_EQ(ReadReceivedPacket(largest).Data.size(), ProdysMaxDataSize);
 
   for (const char* size : {"\x01\0\x01\0", "\xF0\xFF\xFF\xFF"}) {
-    ByteSource absurd{Bytes(std::string("\x68\0\0\0", 4) + std::string(size, 4))};
+    const std::vector<uint8_t> absurdBytes = Bytes(std::string("\x68\0\0\0", 4) + std::string(size, 4));
+    TByteSpanReader absurd(absurdBytes);
     EXPECT_THROW(ReadReceivedPacket(absurd), EProdysFrameError);
   }
 }
