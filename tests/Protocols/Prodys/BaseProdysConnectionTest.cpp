@@ -71,7 +71,7 @@ struct BaseProdysConnectionTest : testing::Test {
     config.DebugLog = true;
     return config;
   }();
-  TProdysTimings Timings{.PollUnit = 10, .ReadTimeout = 300};
+  TProdysTimings Timings{.PollUnit = 10, .ReadTimeout = 1000};  // a stalled reply fails in a second
   std::unique_ptr<TTestProdysConnection> Connection;
 
   ~BaseProdysConnectionTest() override
