@@ -150,8 +150,9 @@ TEST_F(ProntoNetControlConnectionTest, GreetsThenPollsEveryLineAndPublishesWhatC
   Codec.SetLine(0, {.Status = 6, .Number = "0049891234", .DisconnectionCode = 0xFFFFFFFE, .CallType = 2});
   Codec.SetLine(2, {.Status = 3, .Number = std::string(32, '9'), .DisconnectionCode = 0, .CallType = 4});
   Start();
-  ASSERT_EQ(Codec.WaitForCode(ProdysCodeGreeting), 0);  // the worker may ask before the greeting too
-  EXPECT_EQ(Hex(Codec.Requests()[0].Data), Hex(std::string("ProntoNet External\0\0", 20)));
+  const int greeting = Codec.WaitForCode(ProdysCodeGreeting);  // the worker may ask before it, too
+  ASSERT_NE(greeting, -1);
+  EXPECT_EQ(Hex(Codec.Requests()[static_cast<size_t>(greeting)].Data), Hex(std::string("ProntoNet External\0\0", 20)));
   EXPECT_EQ(Queries(0, 6), (Strings{"104 00 00 00 00", "117 00 00 00 00", "104 01 00 00 00", "117 01 00 00 00",
                                     "104 02 00 00 00", "117 02 00 00 00"}));
   // Every value at first, line 3 beyond the declared ones included.
