@@ -2,6 +2,7 @@
 // (every published path must be in the parameter table, every LCD text valid UTF-8), checks that
 // each frame read frames again into the same data, and sends the bytes as a set request's path
 // and value.
+#include "Classes/ByteSpanReader.h"
 #include "Classes/TextEncoding.h"
 #include "Protocols/DHD/DHD2200ConnectionConfigData.h"
 #include "Protocols/DHD/DHD2200Frame.h"
@@ -35,27 +36,12 @@ const std::set<std::string>& TablePaths()
   return paths;
 }
 
-class EndOfInput : public std::exception {};
-
-// The link: the fuzzer's bytes, then the end.
-struct ByteSource {
-  std::span<const uint8_t> Bytes;
-
-  void ReadBytes(std::span<uint8_t> oData)
-  {
-    if (Bytes.size() < oData.size())
-      throw EndOfInput();
-    std::copy_n(Bytes.begin(), oData.size(), oData.begin());
-    Bytes = Bytes.subspan(oData.size());
-  }
-};
-
 void CheckFramesAgain(const TDHD2200Frame& iFrame)
 {
   const std::vector<uint8_t> wire = BuildDHD2200Frame(iFrame.Bytes());
-  ByteSource again{wire};
+  TByteSpanReader again(wire);
   const auto frame = ReadDHD2200Frame(again);
-  Check(frame && again.Bytes.empty() && std::ranges::equal(frame->Bytes(), iFrame.Bytes()));
+  Check(frame && again.Remaining() == 0 && std::ranges::equal(frame->Bytes(), iFrame.Bytes()));
 }
 
 void FuzzStream(std::span<const uint8_t> iBytes)
@@ -65,7 +51,7 @@ void FuzzStream(std::span<const uint8_t> iBytes)
     if (iValue.ValueType == TParameterValueType::pvtString)
       Check(IsValidUtf8(iValue.AsString()));
   });
-  ByteSource source{iBytes};
+  TByteSpanReader source(iBytes);
   try {
     for (int frames = 0;; ++frames) {
       if (const auto frame = ReadDHD2200Frame(source)) {
@@ -75,7 +61,7 @@ void FuzzStream(std::span<const uint8_t> iBytes)
       if (frames % 64 == 63)
         handler.ForgetFaderStatus();  // as at a new link
     }
-  } catch (const EndOfInput&) {
+  } catch (const EEndOfInput&) {
   }
 }
 

@@ -126,6 +126,8 @@ protected:
   {
     Log(iLevel, Format(iFormat, iArgs...));
   }
+  // Whether debug lines are published; a caller whose arguments cost to build asks first.
+  bool DebugLogEnabled() const { return fDebugLog; }
   // Formats and publishes only when the configuration's DebugLog is set.
   template <class... Args>
   void LogDebugFmt(TFormatString<FormatDetail::Decayed<Args>...> iFormat, const Args&... iArgs)

@@ -1,5 +1,7 @@
 #include "Classes/TextEncoding.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
@@ -12,6 +14,26 @@ bool IsContinuation(unsigned char iByte)
 bool IsSurrogate(char32_t iCodeUnit)
 {
   return iCodeUnit >= 0xD800 && iCodeUnit <= 0xDFFF;
+}
+
+// The characters of Windows code page 1252's bytes 80..9F; every other byte is the Latin-1
+// character of its code.
+constexpr char16_t Windows1252HighControls[32] = {
+    u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
+    u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
+};
+
+// The code page 1252 byte of a character, or '?' for one the code page lacks.
+char Windows1252ByteOf(char32_t iCodePoint)
+{
+  if (iCodePoint < 0x80 || (iCodePoint >= 0xA0 && iCodePoint <= 0xFF))
+    return static_cast<char>(iCodePoint);
+  for (size_t byte = 0; byte < std::size(Windows1252HighControls); ++byte)
+    if (Windows1252HighControls[byte] == iCodePoint)
+      return static_cast<char>(0x80 + byte);
+  return '?';
 }
 
 }  // namespace
@@ -112,20 +134,24 @@ std::string Latin1ToUtf8(std::string_view iBytes)
 
 std::string Windows1252ToUtf8(std::string_view iBytes)
 {
-  // Bytes 80..9F; every other byte is the Latin-1 character of its code.
-  static constexpr char16_t HighControls[32] = {
-      u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
-      u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
-      u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
-      u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
-  };
   std::string text;
   text.reserve(iBytes.size() + iBytes.size() / 4);
   for (char byte : iBytes) {
     const auto code = static_cast<unsigned char>(byte);
-    AppendUtf8(text, code >= 0x80 && code < 0xA0 ? HighControls[code - 0x80] : char32_t{code});
+    AppendUtf8(text, code >= 0x80 && code < 0xA0 ? Windows1252HighControls[code - 0x80] : char32_t{code});
   }
   return text;
+}
+
+std::string Utf8ToWindows1252(std::string_view iText)
+{
+  std::string bytes;
+  bytes.reserve(iText.size());
+  for (size_t pos = 0; pos < iText.size();) {
+    char32_t codePoint;
+    bytes += DecodeUtf8(iText, pos, codePoint) ? Windows1252ByteOf(codePoint) : '?';
+  }
+  return bytes;
 }
 
 std::string Utf16LEToUtf8(std::string_view iBytes)

@@ -21,6 +21,9 @@ std::string Latin1ToUtf8(std::string_view iBytes);
 // page of a Western Windows system; the five bytes it leaves undefined (81, 8D, 8F, 90, 9D) keep
 // their own code, as Windows converts them.
 std::string Windows1252ToUtf8(std::string_view iBytes);
+// The reverse: one byte per character; a character the code page lacks, and a byte that starts no
+// well-formed sequence, become '?' (as Windows converts them).
+std::string Utf8ToWindows1252(std::string_view iText);
 // UTF-16 little-endian code units; a lone surrogate and an odd last byte become U+FFFD.
 std::string Utf16LEToUtf8(std::string_view iBytes);
 

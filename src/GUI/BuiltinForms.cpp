@@ -10,6 +10,7 @@
 #include "Protocols/HTTP/ui/HTTPClientConnectionConfigForm.h"
 #include "Protocols/MIDI/ui/MidiConnectionConfigForms.h"
 #include "Protocols/MQTT/ui/MQTTForms.h"
+#include "Protocols/Prodys/ui/ProdysForms.h"
 #include "Protocols/Velleman/ui/K8055ConnectionConfigForm.h"
 #include "Protocols/WheatNet/ui/WheatNetForms.h"
 #include "Protocols/XMLOutput/ui/XMLOutputConnectionConfigForm.h"
@@ -27,6 +28,7 @@ void RegisterBuiltinForms()
     RegisterMidiForms();
     RegisterMQTTForms();
     RegisterXMLOutputForms();
+    RegisterProdysForms();
     RegisterDHDRESTForms();
     RegisterDHD2200Forms();
     RegisterK8055Forms();

@@ -14,6 +14,8 @@
 #include "Protocols/MIDI/MidiInputConnection.h"
 #include "Protocols/MIDI/MidiOutputConnection.h"
 #include "Protocols/MQTT/MQTTConnection.h"
+#include "Protocols/Prodys/IkusNetConnection.h"
+#include "Protocols/Prodys/ProntoNetControlConnection.h"
 #include "Protocols/Velleman/K8055Connection.h"
 #include "Protocols/WheatNet/BladeACIConnection.h"
 #include "Protocols/XMLOutput/XMLOutputConnection.h"
@@ -42,6 +44,10 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TMQTTConnection, TMQTTConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TXMLOutputConnection, TXMLOutputConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TProntoNetControlConnection, TProntoNetControlConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TIkusNetConnection, TIkusNetConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TDHDRESTConnection, TDHDRESTConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(

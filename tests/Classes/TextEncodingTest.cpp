@@ -68,3 +68,21 @@ TEST(TextEncoding, ReadsWindows1252BytesOnePerCharacter)
   for (const auto& c : cases)
     EXPECT_EQ(Windows1252ToUtf8(c.bytes), c.text) << testing::PrintToString(c.bytes);
 }
+
+TEST(TextEncoding, WritesTextAsWindows1252BytesWithAQuestionMarkForWhatItLacks)
+{
+  const struct {
+    std::string text;
+    std::string bytes;
+  } cases[] = {
+      {"", ""},
+      {"+49 89 1234", "+49 89 1234"},
+      {"\xE2\x82\xAC \xC5\xA0\xC5\xB8", "\x80 \x8A\x9F"},     // euro sign, U+0160, U+0178
+      {"\xC2\x81\xC2\x9D", "\x81\x9D"},                     // the undefined bytes: their own code
+      {"\xC2\xA0\xC3\xA4\xC3\xBF", "\xA0\xE4\xFF"},          // Latin-1 from A0 on
+      {"\xC2\x80 \xCE\xA9 \xF0\x9F\x8E\xA4", "? ? ?"},       // U+0080, omega, an emoji: not in it
+      {"a\xFF" "b\xC3", "a?b?"},                             // no well-formed sequence
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Utf8ToWindows1252(c.text), c.bytes) << testing::PrintToString(c.text);
+}

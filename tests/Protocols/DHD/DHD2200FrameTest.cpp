@@ -1,5 +1,6 @@
 #include "Protocols/DHD/DHD2200Frame.h"
 
+#include "Classes/ByteSpanReader.h"
 #include "Fixtures/FakeDHD2200Console.h"
 
 #include <gtest/gtest.h>
@@ -25,31 +26,17 @@ std::vector<uint8_t> Data(std::string_view iHex)
   return {bytes.begin(), bytes.end()};
 }
 
-// The bytes of a link, read as the connection reads them; running out ends the link.
-struct ByteSource {
-  std::vector<uint8_t> Bytes;
-  size_t Position = 0;
-
-  void ReadBytes(std::span<uint8_t> oData)
-  {
-    if (Bytes.size() - Position < oData.size())
-      throw std::out_of_range("link closed");
-    std::copy_n(Bytes.begin() + static_cast<ptrdiff_t>(Position), oData.size(), oData.begin());
-    Position += oData.size();
-  }
-};
-
 // What each call reads until the bytes run out: the data of a frame in hexadecimal, or "-" for none.
-Strings ReadAll(std::vector<uint8_t> iBytes)
+Strings ReadAll(const std::vector<uint8_t>& iBytes)
 {
-  ByteSource source{std::move(iBytes)};
+  TByteSpanReader source(iBytes);
   Strings frames;
   try {
     for (;;) {
       const auto frame = ReadDHD2200Frame(source);
       frames.push_back(frame ? Hex(frame->Bytes()) : "-");
     }
-  } catch (const std::out_of_range&) {
+  } catch (const EEndOfInput&) {
   }
   return frames;
 }

@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the configuration dialogs of the Prodys codec connection types for their configuration
+// classes.
+void RegisterProdysForms();
