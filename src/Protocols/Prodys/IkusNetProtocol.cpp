@@ -11,7 +11,7 @@ constexpr size_t DisconnectionCodeOffset = 260;
 constexpr size_t CallTypeOffset = 264;
 constexpr uint32_t SecondCodecLineBase = 99;
 
-bool IsConnectedStatus(uint32_t iStatus)
+bool IsIkusNetLineConnected(uint32_t iStatus)
 {
   using namespace IkusNetAPI;
   switch (iStatus) {
@@ -65,7 +65,7 @@ void HandleIkusNetLineReply(const TReceivedPacket& iReply, int iCodec, int iLine
   if (iPublishAll || status != ioInfo.LastStatus) {
     ioInfo.LastStatus = status;
     iPublish(prefix + "status", ProdysEnumText<IkusNetAPI::_eIkusNetLineStatus>(status));
-    iPublish(prefix + "connected", IsConnectedStatus(status));
+    iPublish(prefix + "connected", IsIkusNetLineConnected(status));
   }
   std::string address = iReply.TextAt(0, IkusNetAddressFieldSize);
   if (iPublishAll || address != ioInfo.LastAddress) {

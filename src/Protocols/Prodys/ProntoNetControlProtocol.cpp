@@ -6,7 +6,7 @@
 
 namespace {
 
-bool IsConnectedStatus(uint32_t iStatus)
+bool IsProntoNetLineConnected(uint32_t iStatus)
 {
   return iStatus == ProntoNetAPI::LineStatus_Connected_Called || iStatus == ProntoNetAPI::LineStatus_Connected_Received;
 }
@@ -43,7 +43,7 @@ void HandleProntoNetStatusReply(const TReceivedPacket& iReply, int iLineNumber, 
   ioInfo.LastStatus = status;
   const std::string prefix = Format("line/%d/", iLineNumber);
   iPublish(prefix + "status", ProdysEnumText<ProntoNetAPI::_eLineStatus>(status));
-  iPublish(prefix + "connected", IsConnectedStatus(status));
+  iPublish(prefix + "connected", IsProntoNetLineConnected(status));
 }
 
 void HandleProntoNetInformationReply(const TReceivedPacket& iReply, int iLineNumber,
