@@ -7,6 +7,7 @@
 #include "Protocols/DHD/ui/DHDRESTForms.h"
 #include "Protocols/EmberPlus/ui/EmberPlusForms.h"
 #include "Protocols/HID/ui/IOWarriorForms.h"
+#include "Protocols/HID/ui/StreamDeckHIDForms.h"
 #include "Protocols/HTTP/ui/HTTPClientConnectionConfigForm.h"
 #include "Protocols/MIDI/ui/MidiConnectionConfigForms.h"
 #include "Protocols/MQTT/ui/MQTTForms.h"
@@ -33,6 +34,7 @@ void RegisterBuiltinForms()
     RegisterDHD2200Forms();
     RegisterK8055Forms();
     RegisterIOWarriorForms();
+    RegisterStreamDeckHIDForms();
     RegisterWheatNetForms();
     RegisterHTTPClientForms();
     RegisterBarionetForms();

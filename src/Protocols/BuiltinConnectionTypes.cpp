@@ -11,6 +11,7 @@
 #include "Protocols/EmberPlus/EmberPlusConsumerConnection.h"
 #include "Protocols/HTTP/HTTPClientConnection.h"
 #include "Protocols/HID/IOWarriorConnection.h"
+#include "Protocols/HID/StreamDeckHIDConnection.h"
 #include "Protocols/MIDI/MidiInputConnection.h"
 #include "Protocols/MIDI/MidiOutputConnection.h"
 #include "Protocols/MQTT/MQTTConnection.h"
@@ -56,6 +57,8 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TK8055Connection, TK8055ConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TIOWarriorConnection, TIOWarriorConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TStreamDeckHIDConnection, TStreamDeckHIDConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TBladeACIConnection, TBladeACIConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
