@@ -1,16 +1,11 @@
 #include "Protocols/HID/StreamDeckHIDConnection.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Classes/BaseConnection.h"
 #include "Classes/Format.h"
 #include "Protocols/HID/StreamDeckKeyPicture.h"
-
-namespace {
-
-constexpr uint8_t KeyReportID = 0x01;
-
-}  // namespace
 
 TStreamDeckHIDConnection::TStreamDeckHIDConnection(const TConnectionContext& iContext,
                                                    TBaseConnectionConfigData& iConfigData)
@@ -31,6 +26,7 @@ void TStreamDeckHIDConnection::DoStart()
     throw EConnectionError("Unable to determine Stream Deck model from VID/PID");
   fKeyCount = StreamDeckKeyCount(fModel);
   fKeyState.assign(static_cast<size_t>(fKeyCount) + 1, TKeyInfo());
+  fLastDown.assign(static_cast<size_t>(fKeyCount), false);
   TBaseHIDConnection::DoStart();
   fDeviceOpen = true;
   StreamDeck().SetBrightness(100);
@@ -49,22 +45,11 @@ void TStreamDeckHIDConnection::DoStop()
 void TStreamDeckHIDConnection::HandleReport(std::span<const uint8_t> iReport)
 {
   LogReportDump(iReport);
-  if (iReport[0] != KeyReportID || !StreamDeck().TryParseKeyReport(iReport, fReportStates))
-    return;
-  for (int index = 0; index < fKeyCount; ++index) {
-    const auto at = static_cast<size_t>(StreamDeck().TranslateKey(static_cast<uint8_t>(index)));
-    if (at >= fReportStates.size())
-      continue;
-    const bool down = fReportStates[at];
-    const int key = index + 1;
-    TKeyInfo& info = fKeyState[static_cast<size_t>(key)];
-    if (down == info.LastDown)
-      continue;
-    info.LastDown = down;
-    UpdateParameter(Format("key/%d/down", key), TParameterValue(down), false);
-    if (down)
-      UpdateParameter(Format("key/%d/press", key), TParameterValue(true), false);
-  }
+  StreamDeck().ReadKeyChanges(iReport, fLastDown, [this](int iKey, bool iDown) {
+    UpdateParameter(Format("key/%d/down", iKey + 1), TParameterValue(iDown), false);
+    if (iDown)
+      UpdateParameter(Format("key/%d/press", iKey + 1), TParameterValue(true), false);
+  });
 }
 
 TStreamDeckHIDConnection::TKeyInfo* TStreamDeckHIDConnection::KeyInfo(int64_t iKey)

@@ -28,9 +28,9 @@ protected:
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
 
 private:
+  // What set requests chose for a key; the set-request thread's.
   struct TKeyInfo {
-    bool LastDown = false;  // the read thread's
-    TKeyState State = TKeyState::ksOff;  // the set-request thread's, as is Color
+    TKeyState State = TKeyState::ksOff;
     TColor Color = 0;  // the colour last accepted on the key's colour path; drawing does not use it
   };
 
@@ -45,5 +45,5 @@ private:
   int fKeyCount = 0;
   bool fDeviceOpen = false;
   std::vector<TKeyInfo> fKeyState;  // by key number: entry 0 is not used
-  std::vector<bool> fReportStates;  // the read thread's, reused from report to report
+  std::vector<bool> fLastDown;  // the read thread's: by key from 0, the state of the last key report
 };

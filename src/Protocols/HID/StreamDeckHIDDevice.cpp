@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr uint8_t KeyReportID = 0x01;
 constexpr int JPEGQuality = 90;
 constexpr size_t V1ReportSize = 8191;
 constexpr size_t MiniReportSize = 1024;
@@ -86,6 +87,25 @@ bool TBaseStreamDeckHIDDevice::SetImage(uint8_t iKey, const TKeyImage& iImage)
   if (iKey >= GetKeyCount())
     return false;
   UploadImage(iKey, iImage);
+  return true;
+}
+
+bool TBaseStreamDeckHIDDevice::ReadKeyChanges(std::span<const uint8_t> iReport, std::vector<bool>& ioDown,
+                                              const std::function<void(int iKey, bool iDown)>& iChanged) const
+{
+  std::vector<bool> states;
+  if (iReport.empty() || iReport[0] != KeyReportID || !TryParseKeyReport(iReport, states))
+    return false;
+  const int keyCount = GetKeyCount();
+  ioDown.resize(static_cast<size_t>(keyCount));
+  for (int key = 0; key < keyCount; ++key) {
+    const auto at = static_cast<size_t>(TranslateKey(static_cast<uint8_t>(key)));
+    const bool down = at < states.size() && states[at];
+    if (down == ioDown[static_cast<size_t>(key)])
+      continue;
+    ioDown[static_cast<size_t>(key)] = down;
+    iChanged(key, down);
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,12 @@ public:
   // The brightness in percent, clamped to 0..100.
   virtual void SetBrightness(uint8_t iPercent) = 0;
   virtual void Reset() = 0;
+
+  // Takes one input report: false for a report other than a key report (report ID 1) that holds
+  // every key. Otherwise, for each key in presentation order whose state differs from ioDown[key],
+  // stores the new state there and calls iChanged(key, down); ioDown holds one state per key.
+  bool ReadKeyChanges(std::span<const uint8_t> iReport, std::vector<bool>& ioDown,
+                      const std::function<void(int iKey, bool iDown)>& iChanged) const;
 
   // Uploads the image (left as it is) to the key, its pages in a row that no other write interrupts.
   // A key at or above the key count is refused: nothing is sent and the result is false.
