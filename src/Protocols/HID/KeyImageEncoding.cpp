@@ -50,14 +50,15 @@ std::vector<uint8_t> EncodeBMP(const TKeyImage& iImage)
   PutLE32(file, 0);  // palette colours used and important: none
   PutLE32(file, 0);
 
-  for (int y = iImage.Height() - 1; y >= 0; --y) {
-    const size_t rowStart = file.size();
+  file.resize(file.size() + pixelBytes);
+  uint8_t* out = file.data() + FileHeaderSize + InfoHeaderSize;
+  for (int y = iImage.Height() - 1; y >= 0; --y, out += stride) {
+    uint8_t* pixelOut = out;
     for (const uint32_t pixel : iImage.Row(y)) {
-      file.push_back(static_cast<uint8_t>(pixel));
-      file.push_back(static_cast<uint8_t>(pixel >> 8));
-      file.push_back(static_cast<uint8_t>(pixel >> 16));
+      *pixelOut++ = static_cast<uint8_t>(pixel);
+      *pixelOut++ = static_cast<uint8_t>(pixel >> 8);
+      *pixelOut++ = static_cast<uint8_t>(pixel >> 16);
     }
-    file.resize(rowStart + stride, 0);
   }
   return file;
 }
