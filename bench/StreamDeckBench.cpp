@@ -5,13 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "Fixtures/OffscreenGuiApplication.h"
 #include "Protocols/HID/KeyImageEncoding.h"
 #include "Protocols/HID/StreamDeckHIDDevice.h"
 #include "Protocols/HID/StreamDeckKeyPicture.h"
@@ -19,19 +18,6 @@
 namespace {
 
 constexpr TColor Black = 0x000000, Grey = 0x808080;
-
-// The fonts of the key numbers come from the application object's platform.
-void EnsureGuiApplication()
-{
-  if (QCoreApplication::instance())
-    return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "orvalix_bench";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* const application = new QGuiApplication(argc, argv);
-  (void)application;
-}
 
 class TCountingDevice final : public IHIDDeviceHandle {
 public:
@@ -71,47 +57,33 @@ private:
   IHIDLibrary* fPrevious;
 };
 
-void EncodeEmptyKeyJPEG(benchmark::State& state)
+std::vector<uint8_t> AsJPEG(const TKeyImage& iImage) { return EncodeJPEG(iImage, 90); }
+
+// Encoding an empty picture alone: the baseline.
+void EncodeEmptyKey(benchmark::State& state, std::vector<uint8_t> (*iEncode)(const TKeyImage&))
 {
   const TKeyImage image(72, 72);
   for (auto _ : state)
-    benchmark::DoNotOptimize(EncodeJPEG(image, 90));
+    benchmark::DoNotOptimize(iEncode(image));
 }
-BENCHMARK(EncodeEmptyKeyJPEG)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EncodeEmptyKey, JPEG, AsJPEG)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EncodeEmptyKey, BMP, EncodeBMP)->Unit(benchmark::kMicrosecond);
 
-void DrawAndEncodeKeyJPEG(benchmark::State& state)
+void DrawAndEncodeKey(benchmark::State& state, std::vector<uint8_t> (*iEncode)(const TKeyImage&))
 {
-  EnsureGuiApplication();
+  EnsureOffscreenGuiApplication();
   for (auto _ : state) {
     TKeyImage image(72, 72);
     DrawKeyPicture(image, 15, Black, Grey);
-    benchmark::DoNotOptimize(EncodeJPEG(image.Rotated180(), 90));
+    benchmark::DoNotOptimize(iEncode(image.Rotated180()));
   }
 }
-BENCHMARK(DrawAndEncodeKeyJPEG)->Unit(benchmark::kMicrosecond);
-
-void EncodeEmptyKeyBMP(benchmark::State& state)
-{
-  const TKeyImage image(72, 72);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(EncodeBMP(image));
-}
-BENCHMARK(EncodeEmptyKeyBMP)->Unit(benchmark::kMicrosecond);
-
-void DrawAndEncodeKeyBMP(benchmark::State& state)
-{
-  EnsureGuiApplication();
-  for (auto _ : state) {
-    TKeyImage image(72, 72);
-    DrawKeyPicture(image, 15, Black, Grey);
-    benchmark::DoNotOptimize(EncodeBMP(image.Rotated180()));
-  }
-}
-BENCHMARK(DrawAndEncodeKeyBMP)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(DrawAndEncodeKey, JPEG, AsJPEG)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(DrawAndEncodeKey, BMP, EncodeBMP)->Unit(benchmark::kMicrosecond);
 
 void DrawAndUploadXLPage(benchmark::State& state)
 {
-  EnsureGuiApplication();
+  EnsureOffscreenGuiApplication();
   TCountingLibrary library;
   const std::unique_ptr<THIDDevice> opened = StreamDeckDeviceClass(TStreamDeckModel::sdmXL).CreateByPath("/dev/null");
   auto& device = dynamic_cast<TBaseStreamDeckHIDDevice&>(*opened);

@@ -3,15 +3,26 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QGuiApplication> gApplication;
+
+}  // namespace
+
 void EnsureOffscreenGuiApplication()
 {
   if (QCoreApplication::instance())
     return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
-  static char name[] = "orvalix_core_tests";
+  static char name[] = "orvalix";
   static char* argv[] = {name, nullptr};
-  // Never freed: the application lives as long as the process.
-  static QGuiApplication* const application = new QGuiApplication(argc, argv);
-  (void)application;
+  gApplication = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+void FreeOffscreenGuiApplication()
+{
+  gApplication.reset();
 }
