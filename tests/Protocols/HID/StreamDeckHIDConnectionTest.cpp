@@ -335,11 +335,14 @@ TEST(StreamDeckHIDConnectionTest, KeyChangesArePublishedByTheNumbersTheConnectio
   for (const TCase& c : cases) {
     TStreamDeckBed bed(c.ProductID);
     Strings dumps;
-    for (const TBytes& report : c.Reports) {
+    // A last report that carries no keys: once its dump is logged, everything the reports before it
+    // published has arrived.
+    std::vector<TBytes> reports = c.Reports;
+    reports.push_back({0x03, 0xEE});
+    for (const TBytes& report : reports) {
       bed.Device->QueueReport(report);
       dumps.push_back(Dump(report));
     }
-    ASSERT_TRUE(bed.Device->WaitUntilReadsTaken());
     // Every report is dumped at debug level, though the connection's debug log is off.
     ASSERT_TRUE(bed.Bed.Recorder.WaitForLog(dumps.back()));
     Strings logged;
