@@ -110,6 +110,45 @@ TEST(MQTTConnection, MessagesBecomeDeclaredOrNewParametersAndPayloadsAreReadAsUT
   EXPECT_TRUE(bed.Bed.Recorder.WaitForLog("MQTT client connected"));
 }
 
+TEST(MQTTConnection, EachClientStatusIsLoggedWithItsTextAndSetsTheLinkState)
+{
+  using enum TMQTTConnectionStatus;
+  struct Case {
+    TMQTTConnectionStatus Status;
+    TLogLevel Level;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {csConnecting, TLogLevel::llInfo, "MQTT client connecting"},
+      {csConnected, TLogLevel::llInfo, "MQTT client connected"},
+      {csConnectionLost, TLogLevel::llError, "MQTT client connection lost"},
+      {csReconnecting, TLogLevel::llInfo, "MQTT client reconnecting"},
+      {csRefusedProtocolVersion, TLogLevel::llError, "MQTT client connection failed: Invalid protocol version"},
+      {csRefusedIdentifier, TLogLevel::llError, "MQTT client connection failed: Invalid identifier"},
+      {csRefusedServerUnavailable, TLogLevel::llError, "MQTT client connection failed: Server unavailable"},
+      {csRefusedCredentials, TLogLevel::llError, "MQTT client connection failed: Invalid credentials"},
+      {csConnected, TLogLevel::llInfo, "MQTT client connected"},
+      {csRefusedNotAuthorized, TLogLevel::llError, "MQTT client connection failed: Client not authorized"},
+      {csConnected, TLogLevel::llInfo, "MQTT client connected"},
+      {csNotConnected, TLogLevel::llError, "MQTT client disconnected"},
+  };
+  MQTTBed bed;
+  bed.Connection = std::make_unique<TMQTTConnection>(bed.Bed.Context(), bed.Config);
+  EXPECT_EQ(bed.Connection->State(), TConnectionSubState::cssNotConnected);
+  EXPECT_TRUE(bed.Bed.Recorder.SubStates().empty());  // set from the start, without a message
+  for (const Case& c : cases) {
+    const size_t before = bed.Bed.Recorder.Logs().size();
+    bed.Connection->ClientConnectedStatusChanged(c.Status == csConnected, c.Status);
+    ASSERT_TRUE(WaitUntil([&] { return bed.Bed.Recorder.Logs().size() > before; })) << c.Text;
+    const TLogMessage log = bed.Bed.Recorder.Logs().back();
+    EXPECT_EQ(log.Text, c.Text);
+    EXPECT_EQ(log.Level, c.Level) << c.Text;
+    EXPECT_EQ(bed.Connection->State(), c.Status == csConnected ? TConnectionSubState::cssConnected
+                                                                : TConnectionSubState::cssNotConnected)
+        << c.Text;
+  }
+}
+
 TEST(MQTTConnection, MalformedUTF8BecomesTheReplacementCharacter)
 {
   MQTTBed bed;
