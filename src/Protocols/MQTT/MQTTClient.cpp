@@ -177,7 +177,9 @@ void TMQTTClient::StartConnect()
 
 void TMQTTClient::CloseLink()
 {
-  if (!LinkOpen())
+  // Only a link the broker accepted is ended with a DISCONNECT. Any other socket (a connect the
+  // broker never answers) is closed with the library's client, without waiting for it.
+  if (!LinkOpen() || Status() != TMQTTConnectionStatus::csConnected)
     return;
   mosquitto_disconnect(fClient);
   for (int turn = 0; turn < ClosingTurns && LinkOpen(); ++turn)

@@ -60,8 +60,8 @@ public:
   // Fails with EMQTTClientError when the library refuses a setting (a client ID or user name that
   // is not UTF-8, a certificate file it cannot read).
   TMQTTClient(const TMQTTClientSettings& iSettings, const std::string& iThreadName);
-  // Ends the network thread after writing a DISCONNECT on an open link, then frees the library's
-  // client.
+  // Ends the network thread after writing a DISCONNECT on a link the broker accepted, then frees
+  // the library's client.
   ~TMQTTClient();
   TMQTTClient(const TMQTTClient&) = delete;
   TMQTTClient& operator=(const TMQTTClient&) = delete;

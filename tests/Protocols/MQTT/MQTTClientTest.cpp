@@ -1,5 +1,6 @@
 #include "Protocols/MQTT/MQTTClient.h"
 
+#include "Fixtures/HangingPort.h"
 #include "Fixtures/MQTTTestPeer.h"
 #include "Fixtures/MosquittoBroker.h"
 #include "TempFolder.h"
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -126,4 +128,17 @@ TEST(MQTTClient, DisconnectEndsTheLinkAndReconnectingAfterALossSaysSo)
   const auto all = statuses.WaitFor(8);
   ASSERT_EQ(all.size(), 8u);
   EXPECT_EQ(std::vector(all.begin() + 6, all.end()), (std::vector{csReconnecting, csConnected}));
+}
+
+TEST(MQTTClient, FreeingAClientWhoseBrokerNeverAnswersDoesNotWaitForIt)
+{
+  HangingPort port;
+  auto client = std::make_unique<TMQTTClient>(Settings("127.0.0.1", port.Port()), "MQTTClient test");
+  StatusRecorder statuses;
+  client->SetHandlers(statuses.Handler(), nullptr);
+  client->Connect();
+  ASSERT_EQ(statuses.WaitFor(1), std::vector{csConnecting});
+  const auto start = std::chrono::steady_clock::now();
+  client.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
