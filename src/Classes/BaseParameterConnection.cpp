@@ -77,7 +77,8 @@ TBaseParameterConnection::TBaseParameterConnection(const TConnectionContext& iCo
                                                    TBaseConnectionConfigData& iConfigData,
                                                    TConnectionSubState iInitialState)
   : TBaseConnection(iContext, iConfigData, iInitialState),
-    fParameterConnectionConfigData(dynamic_cast<TBaseParameterConnectionConfigData&>(iConfigData))
+    fParameterConnectionConfigData(dynamic_cast<TBaseParameterConnectionConfigData&>(iConfigData)),
+    fSharedConnectionID(ConnectionID())
 {
 }
 
@@ -115,28 +116,37 @@ void TBaseParameterConnection::ProcessSetParameter(const TSetParameterInfo& iInf
   }
 }
 
+TBaseParameterConnection::TPublishedPath& TBaseParameterConnection::PublishedPath(const std::string& iParameter)
+{
+  if (const auto found = fPublished.find(iParameter); found != fPublished.end())
+    return found->second;
+  TSharedString path(iParameter);
+  const std::string_view key = path;  // views the shared text, which lives as long as the entry
+  return fPublished.emplace(key, TPublishedPath{std::move(path), std::nullopt}).first->second;
+}
+
 void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, const TParameterValue& iValue,
                                                bool iOnlyIfChanged)
 {
   TParameterState state;
   state.CurrentValue = iValue;
   state.ValueKnown = true;
-  if (iOnlyIfChanged) {
-    // The sequence number is taken under the cache lock, so that of two threads reporting the same
-    // parameter the one whose value the cache keeps also carries the larger number.
-    std::lock_guard guard(fLastValueCacheLock);
-    auto [entry, added] = fLastValueCache.try_emplace(iParameter, iValue);
-    if (!added) {
-      if (entry->second.Equals(iValue))
+  TSharedString path;
+  {
+    // The sequence number is taken under the lock, so that of two threads reporting the same
+    // parameter the one whose value is kept as the last one also carries the larger number.
+    std::lock_guard guard(fPublishedLock);
+    TPublishedPath& published = PublishedPath(iParameter);
+    if (iOnlyIfChanged) {
+      if (published.LastValue && published.LastValue->Equals(iValue))
         return;
-      entry->second = iValue;
+      published.LastValue = iValue;
     }
-    state.UpdateSeq = NextParameterSequence();
-  } else {
+    path = published.Path;
     state.UpdateSeq = NextParameterSequence();
   }
   state.StateUpdated = Now();
-  PublishData(TParameterStateChangeMessage(ConnectionID(), iParameter, std::move(state)));
+  PublishData(TParameterStateChangeMessage(fSharedConnectionID, std::move(path), std::move(state)));
 }
 
 void TBaseParameterConnection::DeclareParameter(const TParameterInfo& iInfo)

@@ -4,7 +4,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "Classes/GlobalTypes.h"
 #include "Classes/ParameterValue.h"
 #include "Classes/Regex.h"
+#include "Classes/SharedString.h"
 
 // One set request, as the set-request queue hands it to DoSetParameter.
 struct TSetParameterInfo {
@@ -93,8 +96,18 @@ private:
   void StopBaseWork() final;
   void ProcessSetParameter(const TSetParameterInfo& iInfo);
 
+  // What the connection keeps of each path it published: the text its state messages share, and
+  // the last value published with iOnlyIfChanged.
+  struct TPublishedPath {
+    TSharedString Path;
+    std::optional<TParameterValue> LastValue;
+  };
+
+  TPublishedPath& PublishedPath(const std::string& iParameter);
+
   TBaseParameterConnectionConfigData& fParameterConnectionConfigData;
-  std::mutex fLastValueCacheLock;
-  std::unordered_map<std::string, TParameterValue> fLastValueCache;
+  const TSharedString fSharedConnectionID;  // the ID every state message carries
+  std::mutex fPublishedLock;
+  std::unordered_map<std::string_view, TPublishedPath> fPublished;  // keyed by a view of the entry's Path
   std::unique_ptr<TAsyncQueue<TSetParameterInfo>> fSetParameterQueue;  // last: stopped first
 };

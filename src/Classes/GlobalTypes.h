@@ -5,6 +5,7 @@
 #include "Classes/ParameterValue.h"
 #include "Classes/PersistentStorageInterface.h"
 #include "Classes/Set.h"
+#include "Classes/SharedString.h"
 
 #include <cstdint>
 #include <string>
@@ -119,13 +120,15 @@ struct TConnectionSubStateMessage {
 };
 
 // A connection reports a parameter's new state, for the parameter cache and the status windows.
+// The connection ID and the path are shared texts: a connection hands the same two to every state
+// message of a parameter, so a message costs no copy of either.
 struct TParameterStateChangeMessage {
-  std::string Connection;
-  std::string Parameter;  // the path
+  TSharedString Connection;
+  TSharedString Parameter;  // the path
   TParameterState State;
 
   TParameterStateChangeMessage() = default;
-  TParameterStateChangeMessage(std::string iConnection, std::string iParameter, TParameterState iState)
+  TParameterStateChangeMessage(TSharedString iConnection, TSharedString iParameter, TParameterState iState)
       : Connection(std::move(iConnection)), Parameter(std::move(iParameter)), State(std::move(iState))
   {
   }

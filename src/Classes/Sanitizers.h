@@ -13,3 +13,17 @@ inline constexpr bool SanitizerOwnsFatalSignals = false;
 #else
 inline constexpr bool SanitizerOwnsFatalSignals = false;
 #endif
+
+// Whether this build runs under AddressSanitizer, which can catch a use after free only in memory
+// that goes back to malloc: pools then hand every block straight back.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool SanitizerChecksFreedMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool SanitizerChecksFreedMemory = true;
+#else
+inline constexpr bool SanitizerChecksFreedMemory = false;
+#endif
+#else
+inline constexpr bool SanitizerChecksFreedMemory = false;
+#endif

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Classes/GUID.h"
+#include "Classes/RecyclingAllocator.h"
 
 // Bus messages: a reference-counted message carries one payload object, the handle of the receiver
 // that published it and the handle of the receiver it is addressed to.
@@ -91,3 +92,12 @@ public:
 private:
   TSimpleMQPayload<T> fPayload;
 };
+
+// A message holding iData for the bus. Its memory is recycled: messages are made by a publisher
+// and freed on a receiver's thread, many thousands a second.
+template <class T, class U>
+ISimpleMQMessagePtr NewDataMessage(const TGUID& iSender, const TGUID& iReceiver, U&& iData)
+{
+  return std::allocate_shared<const TSimpleMQDataMessage<T>>(TRecyclingAllocator<TSimpleMQDataMessage<T>>(),
+                                                              iSender, iReceiver, std::forward<U>(iData));
+}

@@ -44,13 +44,13 @@ public:
   template <class T>
   void PublishData(const TGUID& iSender, const T& iData)
   {
-    Publish(std::make_shared<const TSimpleMQDataMessage<T>>(iSender, TGUID(), iData));
+    Publish(NewDataMessage<T>(iSender, TGUID(), iData));
   }
   template <class T>
     requires(!std::is_lvalue_reference_v<T>)
   void PublishData(const TGUID& iSender, T&& iData)
   {
-    Publish(std::make_shared<const TSimpleMQDataMessage<T>>(iSender, TGUID(), std::move(iData)));
+    Publish(NewDataMessage<T>(iSender, TGUID(), std::move(iData)));
   }
 
 private:

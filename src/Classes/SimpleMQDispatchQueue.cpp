@@ -20,6 +20,8 @@ void TSimpleMQDispatchQueue::Enqueue(ISimpleMQMessagePtr iMessage)
   bool wake = false;
   {
     std::lock_guard lock(fLock);
+    if (fLanes.size() >= MaxLanes && !fLanes.contains(sender))
+      std::erase_if(fLanes, [](const auto& iLane) { return iLane.second.empty(); });
     std::deque<ISimpleMQMessagePtr>& lane = fLanes[sender];
     if (lane.empty()) {
       // Only an idle thread needs a signal: a busy one finds the new turn after its slice.
@@ -43,9 +45,7 @@ bool TSimpleMQDispatchQueue::TakeSlice(std::vector<ISimpleMQMessagePtr>& oSlice)
   const size_t count = std::min(lane->second.size(), SliceSize);
   std::move(lane->second.begin(), lane->second.begin() + static_cast<ptrdiff_t>(count), std::back_inserter(oSlice));
   lane->second.erase(lane->second.begin(), lane->second.begin() + static_cast<ptrdiff_t>(count));
-  if (lane->second.empty())
-    fLanes.erase(lane);
-  else
+  if (!lane->second.empty())
     fTurns.push_back(sender);
   return true;
 }

@@ -34,6 +34,7 @@ public:
 
 private:
   static constexpr uint32_t IdleWait = 10000;  // ms; only the longest sleep between re-checks
+  static constexpr size_t MaxLanes = 64;
 
   void Run(TSimpleThread::TControl& iThread);
   // Moves the next lane's slice into oSlice; false when no lane holds a message.
@@ -42,7 +43,10 @@ private:
   const TDispatchEvent fDispatch;
   const TSliceDoneEvent fSliceDone;
   std::mutex fLock;
-  std::unordered_map<TGUID, std::deque<ISimpleMQMessagePtr>> fLanes;  // only lanes that hold messages
-  std::deque<TGUID> fTurns;  // the senders of those lanes, in the order they are served
+  // The lanes of recent publishers. A lane that runs empty is kept, so that a publisher whose
+  // messages are dispatched as fast as it sends them does not have its lane made and freed for
+  // every message; empty lanes are dropped once there are more than MaxLanes.
+  std::unordered_map<TGUID, std::deque<ISimpleMQMessagePtr>> fLanes;
+  std::deque<TGUID> fTurns;  // the senders of the lanes that hold messages, in the order they are served
   TSimpleThread fThread;  // last: it ends before what it uses goes
 };

@@ -113,6 +113,10 @@ TEST_F(BaseParameterConnectionTest, PublishesChangedValuesWithIncreasingSequence
     }
   }
   EXPECT_GT(states[0].State.UpdateSeq, 0);
+  // A connection's messages carry its ID and each path as one shared text, not as copies.
+  EXPECT_TRUE(states[1].Connection.SharesTextWith(states[0].Connection));
+  EXPECT_TRUE(states[2].Parameter.SharesTextWith(states[0].Parameter));
+  EXPECT_TRUE(states[3].Parameter.SharesTextWith(states[0].Parameter));
 }
 
 TEST_F(BaseParameterConnectionTest, AnEchoLeavesTheLastValueCacheAlone)
