@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Classes/TypeRegistry.h"
+#include "Protocols/Axia/LWRPConnection.h"
 #include "Protocols/Airlite/AirliteConnection.h"
 #include "Protocols/Barix/BarionetConnection.h"
 #include "Protocols/DHD/DHD2200Connection.h"
@@ -51,6 +52,8 @@ void RegisterBuiltinConnectionTypes()
         TConnectionTypeInfo::Create<TIkusNetConnection, TIkusNetConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TDHDRESTConnection, TDHDRESTConnectionConfigData>());
+    TConnectionTypeRegistry::RegisterConnectionType(
+        TConnectionTypeInfo::Create<TLWRPConnection, TLWRPConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
         TConnectionTypeInfo::Create<TDHD2200Connection, TDHD2200ConnectionConfigData>());
     TConnectionTypeRegistry::RegisterConnectionType(
