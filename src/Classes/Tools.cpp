@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 bool GetExeVersion(TExeVersion& oVersion)
@@ -173,6 +174,15 @@ int StrToInt(std::string_view iText)
   if (const std::optional<int> value = TryStrToInt(iText))
     return *value;
   throw std::runtime_error(Format("'%s' is not a valid integer value", iText));
+}
+
+std::optional<double> TryStrToFloat(std::string_view iText)
+{
+  double value = 0;
+  const auto [end, error] = std::from_chars(iText.data(), iText.data() + iText.size(), value);
+  if (error != std::errc() || end != iText.data() + iText.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
 }
 
 int HexDigitValue(char c)

@@ -118,6 +118,9 @@ bool TryHTMLColorToColor(std::string_view iText, TColor& oColor);
 std::optional<int> TryStrToInt(std::string_view iText);
 // The same, raising std::runtime_error "'<text>' is not a valid integer value" for any other text.
 int StrToInt(std::string_view iText);
+// The finite decimal number the whole text spells, with "." as decimal separator whatever the
+// locale; nothing for any other text.
+std::optional<double> TryStrToFloat(std::string_view iText);
 
 // The value of one hexadecimal digit of either letter case; -1 for any other character.
 int HexDigitValue(char c);

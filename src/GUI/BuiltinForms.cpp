@@ -1,6 +1,7 @@
 #include "GUI/BuiltinForms.h"
 
 #include "Protocols/Airlite/ui/AirliteConnectionConfigForm.h"
+#include "Protocols/Axia/ui/AxiaForms.h"
 #include "Protocols/Barix/ui/BarionetConnectionConfigForm.h"
 #include "Protocols/DHD/ui/DHD2200Forms.h"
 #include "Protocols/DHD/ui/DHDECPForms.h"
@@ -31,6 +32,7 @@ void RegisterBuiltinForms()
     RegisterXMLOutputForms();
     RegisterProdysForms();
     RegisterDHDRESTForms();
+    RegisterAxiaForms();
     RegisterDHD2200Forms();
     RegisterK8055Forms();
     RegisterIOWarriorForms();

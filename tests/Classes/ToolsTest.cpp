@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -177,4 +179,13 @@ TEST(Tools, SwapBytes32)
 {
   static_assert(SwapBytes32(0x11223344) == 0x44332211);
   EXPECT_EQ(SwapBytes32(0xFF000001), 0x010000FFu);
+}
+
+TEST(Tools, TryStrToFloatReadsWholeFiniteNumbersWithADecimalPoint)
+{
+  const std::pair<const char*, std::optional<double>> cases[] = {
+      {"41.5", 41.5}, {"-12.5", -12.5}, {"3", 3.0}, {"1e3", 1000.0}, {"-12,5", std::nullopt}, {"", std::nullopt},
+      {" 1", std::nullopt}, {"1 ", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e999", std::nullopt}};
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(TryStrToFloat(text), value) << text;
 }

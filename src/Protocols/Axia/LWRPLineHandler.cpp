@@ -4,8 +4,6 @@
 #include "Classes/Tools.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -26,15 +24,6 @@ std::optional<int> NumberInRange(std::string_view iText, int iMax)
 TParameterValue Gain(const std::string& iTenths)
 {
   return TParameterValue(TryStrToInt(iTenths).value_or(0) / 10.0);
-}
-
-std::optional<double> ParseFloat(std::string_view iText)
-{
-  double value = 0;
-  const auto [end, error] = std::from_chars(iText.data(), iText.data() + iText.size(), value);
-  if (error != std::errc() || end != iText.data() + iText.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
 }
 
 char UpperCase(char c)
@@ -206,7 +195,7 @@ void TLWRPLineHandler::HandleFrontPanelStatus(const TLWRPPublish& iPublish) cons
     if (const std::string* value = Value(key))
       iPublish(path, TParameterValue(*value == "1"));
   if (const std::string* temperature = Value("TEMP"))
-    if (const std::optional<double> degrees = ParseFloat(*temperature))
+    if (const std::optional<double> degrees = TryStrToFloat(*temperature))
       iPublish("status/temperature", TParameterValue(*degrees));
 }
 
