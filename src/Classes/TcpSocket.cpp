@@ -399,3 +399,18 @@ std::vector<uint8_t> TTcpSocket::ExtractInput()
   fInput.clear();
   return data;
 }
+
+std::string AskLine(const std::string& iHost, int iPort, std::string_view iLine, int iTimeoutMs)
+{
+  TTcpSocket link;
+  link.Connect(iHost, iPort, iTimeoutMs);
+  link.WriteLn(iLine);
+  std::string answer;
+  try {
+    answer = link.ReadLn(iTimeoutMs);
+  } catch (const EReadTimeout&) {
+    // Nothing came: the empty answer.
+  }
+  link.Close();
+  return answer;
+}

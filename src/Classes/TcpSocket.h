@@ -110,3 +110,8 @@ private:
   std::shared_mutex fUsers;
   std::string fInput;  // received, not yet read
 };
+
+// One question and its answer on a link of their own: connects, sends iLine, reads one line and
+// closes. Each wait lasts at most iTimeoutMs; an answer that does not come in time reads as an empty
+// line. Connection errors are raised to the caller.
+std::string AskLine(const std::string& iHost, int iPort, std::string_view iLine, int iTimeoutMs);

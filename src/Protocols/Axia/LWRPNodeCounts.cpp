@@ -22,17 +22,5 @@ TLWRPNodeCounts ReadLWRPNodeCounts(std::string_view iReply)
 
 TLWRPNodeCounts RetrieveLWRPNodeCounts(const std::string& iHost, int iPort, int iTimeoutMs)
 {
-  std::string reply;
-  {
-    TTcpSocket link;
-    link.Connect(iHost, iPort, iTimeoutMs);
-    link.WriteLn("VER");
-    try {
-      reply = link.ReadLn(iTimeoutMs);
-    } catch (const EReadTimeout&) {
-      // Nothing came: the empty line is an unexpected reply below.
-    }
-    link.Close();
-  }
-  return ReadLWRPNodeCounts(reply);
+  return ReadLWRPNodeCounts(AskLine(iHost, iPort, "VER", iTimeoutMs));
 }

@@ -4,19 +4,8 @@
 
 TWNIPMessage RetrieveWheatNetDeviceProperties(const std::string& iHost, int iPort, int iTimeoutMs)
 {
-  std::string reply;
-  {
-    TTcpSocket link;
-    link.Connect(iHost, iPort, iTimeoutMs);
-    link.WriteLn("<SYS?>");
-    try {
-      reply = link.ReadLn(iTimeoutMs);
-    } catch (const EReadTimeout&) {
-      // Nothing came: the empty line fails to parse below.
-    }
-    link.Close();
-  }
+  // A reply that did not come in time is an empty line, which fails to parse.
   TWNIPMessage message;
-  message.Parse(reply);
+  message.Parse(AskLine(iHost, iPort, "<SYS?>", iTimeoutMs));
   return message;
 }
