@@ -57,35 +57,29 @@ protected:
   }
   static bool Checked(QWidget& iForm, const char* iBox) { return Control<QCheckBox>(iForm, iBox).isChecked(); }
 
-  // Clicks OK; the text of the message it shows, if any.
-  static QString ClickOk(QWidget& iForm)
+  static void ClickOk(QWidget& iForm) { Control<QPushButton>(iForm, "btnOk").click(); }
+
+  // The text of the message box that iAction shows.
+  static QString MessageShownBy(const std::function<void()>& iAction)
   {
     QString shown;
     WhenModalDialogShows([&](QDialog& ioDialog) {
       shown = static_cast<QMessageBox&>(ioDialog).text();
       ioDialog.accept();
     });
-    Control<QPushButton>(iForm, "btnOk").click();
-    QApplication::processEvents();
+    iAction();
     return shown;
   }
 
-  // Clicks "Retrieve from Device" while the node takes the link and answers; the message shown, if any.
-  QString RetrieveFromNode(QWidget& iForm, const std::function<void(FakeLWRPNode&)>& iNode)
+  // Clicks "Retrieve from Device" while the node takes the link and answers.
+  void RetrieveFromNode(QWidget& iForm, const std::function<void(FakeLWRPNode&)>& iNode)
   {
-    QString shown;
-    WhenModalDialogShows([&](QDialog& ioDialog) {
-      shown = static_cast<QMessageBox&>(ioDialog).text();
-      ioDialog.accept();
-    });
     std::thread node([&] {
       fNode.Accept();
       iNode(fNode);
     });
     Control<QPushButton>(iForm, "btnRetrieveProperties").click();
     node.join();
-    QApplication::processEvents();
-    return shown;
   }
 
   CredentialKeyScope fKeys;
@@ -166,7 +160,7 @@ TEST_F(LWRPConnectionConfigFormTest, LoadsTheSettingsAndSavesTheOperatorsChanges
   SetText(*form, "edMixpointCount", "65");
   Control<QCheckBox>(*form, "cbInvertLogic").setChecked(false);
   Control<QCheckBox>(*form, "cbWriteableGPIs").setChecked(true);
-  EXPECT_EQ(ClickOk(*form), "");
+  ClickOk(*form);
   ASSERT_EQ(form->result(), QDialog::Accepted);
   EXPECT_EQ(fConfig->Password.Reveal("Password"), "new");
   EXPECT_EQ(fConfig->SourceCount, 8);
@@ -192,7 +186,7 @@ TEST_F(LWRPConnectionConfigFormTest, RefusesInputThatCannotBeStoredAndStaysOpen)
                          TCase{"edPassword", "pw\nADD GPO", "The password must not hold control characters."}}) {
     auto form = Open();
     SetText(*form, c.Edit, c.Text);
-    EXPECT_EQ(ClickOk(*form), c.Shown) << c.Edit;
+    EXPECT_EQ(MessageShownBy([&] { ClickOk(*form); }), c.Shown) << c.Edit;
     EXPECT_NE(form->result(), QDialog::Accepted) << c.Edit;
   }
   EXPECT_EQ(fConfig->FPSTATInterval, 15);
@@ -202,7 +196,7 @@ TEST_F(LWRPConnectionConfigFormTest, RetrievesTheCountsFromTheNode)
 {
   auto form = Open();
   fNode.Replies["VER"] = {R"(VER LWRP:1.4.2 DEVN:"Studio A" NSRC:8 NDST:4 NGPI:5 NGPO:6 MIX:1000 PRODUCT:"xNode")"};
-  EXPECT_EQ(RetrieveFromNode(*form, [](FakeLWRPNode& ioNode) { EXPECT_EQ(ioNode.ReadLine(), "VER"); }), "");
+  RetrieveFromNode(*form, [](FakeLWRPNode& ioNode) { EXPECT_EQ(ioNode.ReadLine(), "VER"); });
   EXPECT_EQ(Text(*form, "edSourceCount"), "8");
   EXPECT_EQ(Text(*form, "edDestinationCount"), "4");
   EXPECT_EQ(Text(*form, "edGPICount"), "5");
@@ -216,16 +210,11 @@ TEST_F(LWRPConnectionConfigFormTest, ShowsAnUnexpectedReplyAndKeepsTheCounts)
   fConfig->SourceCount = 3;
   auto form = Open();
   fNode.Replies["VER"] = {"ERROR 1000 bad command"};
-  EXPECT_EQ(RetrieveFromNode(*form, [](FakeLWRPNode& ioNode) { ioNode.ReadLine(); }),
+  EXPECT_EQ(MessageShownBy([&] { RetrieveFromNode(*form, [](FakeLWRPNode& ioNode) { ioNode.ReadLine(); }); }),
             "Unexpected reply: ERROR 1000 bad command");
   EXPECT_EQ(Text(*form, "edSourceCount"), "3");
 
   SetText(*form, "edPort", "");
-  QString shown;
-  WhenModalDialogShows([&](QDialog& ioDialog) {
-    shown = static_cast<QMessageBox&>(ioDialog).text();
-    ioDialog.accept();
-  });
-  Control<QPushButton>(*form, "btnRetrieveProperties").click();
-  EXPECT_EQ(shown, "'' is not a valid integer value");
+  EXPECT_EQ(MessageShownBy([&] { Control<QPushButton>(*form, "btnRetrieveProperties").click(); }),
+            "'' is not a valid integer value");
 }
