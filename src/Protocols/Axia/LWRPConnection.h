@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // How long the connection's waits are. Tests shorten them.
 struct TLWRPTimings {
