@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "Classes/TypeRegistry.h"
-#include "Protocols/Axia/LWRPConnection.h"
 #include "Protocols/Airlite/AirliteConnection.h"
+#include "Protocols/Axia/LWRPConnection.h"
 #include "Protocols/Barix/BarionetConnection.h"
 #include "Protocols/DHD/DHD2200Connection.h"
 #include "Protocols/DHD/DHDECPConnection.h"
