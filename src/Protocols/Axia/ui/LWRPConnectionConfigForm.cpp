@@ -2,6 +2,7 @@
 
 #include "Classes/Format.h"
 #include "Classes/Tools.h"
+#include "GUI/CredentialEdit.h"
 #include "GUI/ElementGrid.h"
 #include "GUI/ElementGridModel.h"
 #include "GUI/QtText.h"
@@ -28,7 +29,7 @@
 namespace {
 
 // Three digits: the counts lie within 0..LWRPMaxCount.
-QLineEdit* NewCountEdit(const char* iName, int iMax, QWidget* iParent)
+QLineEdit* NewNodeCountEdit(const char* iName, int iMax, QWidget* iParent)
 {
   QLineEdit* edit = NewDigitsEdit(QString::fromLatin1(iName), 3, iParent);
   edit->setToolTip(QStringLiteral("0 to %1").arg(iMax));
@@ -54,10 +55,7 @@ TLWRPConnectionConfigForm::TLWRPConnectionConfigForm(QWidget* iParent, TEngine& 
                                                      TBaseConnectionConfigData& iConfigData, bool iIsNew)
     : TBaseTCPConnectionConfigForm(iParent, iEngine, iConfigData, iIsNew)
 {
-  edPassword = new QLineEdit(gbNetwork);
-  edPassword->setObjectName(QStringLiteral("edPassword"));
-  edPassword->setFixedWidth(210);
-  edPassword->setEchoMode(QLineEdit::Password);
+  edPassword = NewCredentialEdit(QStringLiteral("edPassword"), gbNetwork);
   static_cast<QFormLayout*>(gbNetwork->layout())->addRow(QStringLiteral("Password:"), edPassword);
   gbNetwork->setFixedHeight(104);
 
@@ -76,7 +74,7 @@ TLWRPConnectionConfigForm::TLWRPConnectionConfigForm(QWidget* iParent, TEngine& 
                 {edMixpointCount, "edMixpointCount", "Mixpoint Count:", LWRPMaxMixpointCount},
                 {edInputCount, "edInputCount", "Input Count:", LWRPMaxCount}};
   for (const auto& count : counts) {
-    count.Edit = NewCountEdit(count.Name, count.Max, gbProperties);
+    count.Edit = NewNodeCountEdit(count.Name, count.Max, gbProperties);
     properties->addRow(QString::fromLatin1(count.Caption), count.Edit);
   }
   btnRetrieveProperties = new QPushButton(QStringLiteral("Retrieve from Device"), gbProperties);
@@ -175,11 +173,7 @@ void TLWRPConnectionConfigForm::DoLoad()
 {
   TBaseTCPConnectionConfigForm::DoLoad();
   const auto& configData = dynamic_cast<const TLWRPConnectionConfigData&>(ConfigData());
-  try {
-    edPassword->setText(ToQString(configData.Password.Reveal("Password")));
-  } catch (const ECredentialError&) {
-    edPassword->clear();  // the stored text stays until the operator types a new password
-  }
+  LoadCredentialEdit(*edPassword, configData.Password, "Password");
   edDestinationCount->setText(QString::number(configData.DestinationCount));
   edSourceCount->setText(QString::number(configData.SourceCount));
   edGPICount->setText(QString::number(configData.GPICount));
@@ -216,8 +210,7 @@ void TLWRPConnectionConfigForm::DoSave()
   const int destinations = count(edDestinationCount), sources = count(edSourceCount), gpis = count(edGPICount),
             gpos = count(edGPOCount), mixpoints = count(edMixpointCount), inputs = count(edInputCount),
             interval = count(edFPSTATInterval);
-  if (edPassword->isModified())
-    configData.Password = TProtectedCredential::FromPlain(edPassword->text().toStdString());
+  SaveCredentialEdit(*edPassword, configData.Password);
   configData.DestinationCount = destinations;
   configData.SourceCount = sources;
   configData.GPICount = gpis;
