@@ -143,13 +143,16 @@ TEST_F(BaseProdysConnectionTest, LogsEachExchangeOnlyWithDebugLog)
   EXPECT_EQ(debug[1], "receive: Code: 68, Size: 4, Data: 00 00 00 00");
   Connection->Stop();
 
+  // Under another ID: lines of the first run may still be on their way to the recorder.
+  Config.ID = "codec-2";
   Config.DebugLog = false;
   const size_t before = Codec.Requests().size();
   Start();
   ASSERT_TRUE(PollsOnLink(2, 3));
   Connection->Stop();
   EXPECT_GT(Codec.Requests().size(), before);
-  EXPECT_EQ(LogTexts(TLogLevel::llDebug).size(), debug.size());
+  for (const TLogMessage& log : Bed.Recorder.Logs())
+    EXPECT_FALSE(log.Origin == "codec-2" && log.Level == TLogLevel::llDebug) << log.Text;
 }
 
 TEST_F(BaseProdysConnectionTest, ACommandWithoutAcknowledgementIsWarnedAboutAndGivesFalse)
