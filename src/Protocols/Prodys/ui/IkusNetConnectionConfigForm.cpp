@@ -1,5 +1,6 @@
 #include "Protocols/Prodys/ui/IkusNetConnectionConfigForm.h"
 
+#include "GUI/CredentialEdit.h"
 #include "GUI/QtText.h"
 #include "Protocols/Prodys/IkusNetConnectionConfigData.h"
 
@@ -32,10 +33,7 @@ TIkusNetConnectionConfigForm::TIkusNetConnectionConfigForm(QWidget* iParent, TEn
   edUser = new QLineEdit(gbAuthentication);
   edUser->setObjectName(QStringLiteral("edUser"));
   edUser->setFixedWidth(210);
-  edPassword = new QLineEdit(gbAuthentication);
-  edPassword->setObjectName(QStringLiteral("edPassword"));
-  edPassword->setFixedWidth(210);
-  edPassword->setEchoMode(QLineEdit::Password);
+  edPassword = NewCredentialEdit(QStringLiteral("edPassword"), gbAuthentication);
   auto* authentication = new QFormLayout(gbAuthentication);
   authentication->addRow(QStringLiteral("User:"), edUser);
   authentication->addRow(QStringLiteral("Password:"), edPassword);
@@ -56,11 +54,7 @@ void TIkusNetConnectionConfigForm::DoLoad()
   TBaseProdysConnectionConfigForm::DoLoad();
   const auto& configData = dynamic_cast<const TIkusNetConnectionConfigData&>(ConfigData());
   edUser->setText(ToQString(configData.User));
-  try {
-    edPassword->setText(ToQString(configData.Password.Reveal("Password")));
-  } catch (const ECredentialError&) {
-    edPassword->clear();  // the stored text stays until the operator types a new password
-  }
+  LoadCredentialEdit(*edPassword, configData.Password, "Password");
   udCodecCount->setValue(configData.CodecCount);
   udLineCount->setValue(configData.LineCount);
 }
@@ -70,8 +64,7 @@ void TIkusNetConnectionConfigForm::DoSave()
   TBaseProdysConnectionConfigForm::DoSave();
   auto& configData = dynamic_cast<TIkusNetConnectionConfigData&>(ConfigData());
   configData.User = edUser->text().toStdString();
-  if (edPassword->isModified())
-    configData.Password = TProtectedCredential::FromPlain(edPassword->text().toStdString());
+  SaveCredentialEdit(*edPassword, configData.Password);
   configData.CodecCount = udCodecCount->value();
   configData.LineCount = udLineCount->value();
 }
