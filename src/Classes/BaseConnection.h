@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -138,15 +137,9 @@ protected:
 
   // The record is copied into the message, or moved when it is a temporary.
   template <class T>
-  void PublishData(const T& iData)
-  {
-    fMessageReceiver->PublishData(iData);
-  }
-  template <class T>
-    requires(!std::is_lvalue_reference_v<T>)
   void PublishData(T&& iData)
   {
-    fMessageReceiver->PublishData(std::move(iData));
+    fMessageReceiver->PublishData(std::forward<T>(iData));
   }
   // Runs iHandler(record) on the connection's receiver thread for every T the bus delivers, until
   // Stop; exceptions are swallowed by the receiver.

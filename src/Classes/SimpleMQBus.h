@@ -42,15 +42,9 @@ public:
 
   // The record is copied into the message, or moved when it is a temporary.
   template <class T>
-  void PublishData(const TGUID& iSender, const T& iData)
-  {
-    Publish(NewDataMessage<T>(iSender, TGUID(), iData));
-  }
-  template <class T>
-    requires(!std::is_lvalue_reference_v<T>)
   void PublishData(const TGUID& iSender, T&& iData)
   {
-    Publish(NewDataMessage<T>(iSender, TGUID(), std::move(iData)));
+    Publish(NewDataMessage<std::remove_cvref_t<T>>(iSender, TGUID(), std::forward<T>(iData)));
   }
 
 private:

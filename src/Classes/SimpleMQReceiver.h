@@ -77,15 +77,9 @@ public:
 
   // The record is copied into the message, or moved when it is a temporary.
   template <class T>
-  void PublishData(const T& iData)
-  {
-    fBus.PublishData(fHandle, iData);
-  }
-  template <class T>
-    requires(!std::is_lvalue_reference_v<T>)
   void PublishData(T&& iData)
   {
-    fBus.PublishData(fHandle, std::move(iData));
+    fBus.PublishData(fHandle, std::forward<T>(iData));
   }
 
 protected:
