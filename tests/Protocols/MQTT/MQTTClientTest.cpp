@@ -1,6 +1,7 @@
 #include "Protocols/MQTT/MQTTClient.h"
 
 #include "Fixtures/HangingPort.h"
+#include "Fixtures/LoopbackPorts.h"
 #include "Fixtures/MQTTTestPeer.h"
 #include "Fixtures/MosquittoBroker.h"
 #include "TempFolder.h"
@@ -94,11 +95,8 @@ TEST(MQTTClient, PlainTextToATLSBrokerAndNoBrokerAtAllDoNotConnect)
 {
   TempFolder folder;
   MosquittoBroker tlsBroker(TMosquittoBrokerOptions::WithTLS(MakeTestCertificate(folder.Path())));
-  int closedPort;
-  {
-    MosquittoBroker gone;
-    closedPort = gone.Port();
-  }
+  const LoopbackPort refusing(false);  // held, so no other test's server can take it meanwhile
+  const int closedPort = refusing.Port();
   for (const std::string& host : {std::string("127.0.0.1"), std::string("")})
     for (const int port : {tlsBroker.Port(), closedPort}) {
       StatusRecorder statuses;
