@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,12 +24,18 @@ std::string ReadWholeFile(const std::string& iFilename, size_t iMaxSize)
     ::close(fd);
     fail("open", "Not a regular file");
   }
+  // A file that is already too large is refused from its size, before a byte is read: reading up to
+  // the limit first would cost as much as the limit allows.
+  if (static_cast<uintmax_t>(info.st_size) > iMaxSize) {
+    ::close(fd);
+    fail("read", std::strerror(EFBIG));
+  }
   std::string bytes;
   char buffer[65536];
   for (;;) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
-      // Tested while reading, not from the size the file had when opened: it may still grow.
+      // Tested again while reading: the file may have grown since it was opened.
       if (static_cast<size_t>(count) > iMaxSize - bytes.size()) {
         ::close(fd);
         fail("read", std::strerror(EFBIG));
