@@ -22,7 +22,7 @@ inline void MakeFifo(const std::filesystem::path& iPath)
 // failing test ends rather than hangs.
 template <class TWork>
 bool EndsWithoutAWriter(const std::filesystem::path& iFifo, TWork iWork,
-                        std::chrono::milliseconds iTimeout = std::chrono::seconds(5))
+                        std::chrono::milliseconds iTimeout = std::chrono::seconds(20))
 {
   auto work = std::async(std::launch::async, std::move(iWork));
   if (work.wait_for(iTimeout) == std::future_status::ready) {

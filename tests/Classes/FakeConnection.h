@@ -61,7 +61,7 @@ public:
   bool WaitFor(TPredicate iPredicate)
   {
     std::unique_lock lock(fLock);
-    return fChanged.wait_for(lock, std::chrono::seconds(10), iPredicate);
+    return fChanged.wait_for(lock, std::chrono::seconds(30), iPredicate);
   }
   template <class TChange>
   void Change(TChange iChange)

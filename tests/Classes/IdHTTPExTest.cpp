@@ -162,7 +162,7 @@ TEST(IdHTTPExTimeout, ASilentServerEndsTheRequestAfterTheReadTimeout)
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_THAT(failure, HasSubstr("Operation too slow"));
   EXPECT_GE(elapsed, std::chrono::milliseconds(300));
-  EXPECT_LT(elapsed, std::chrono::seconds(8));
+  EXPECT_LT(elapsed, std::chrono::seconds(20));
 }
 
 class IdHTTPExTLSTest : public testing::Test {

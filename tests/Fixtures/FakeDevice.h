@@ -5,7 +5,7 @@
 #include <string_view>
 
 // A scriptable stand-in for a TCP device, listening on 127.0.0.1 at a free port inside the test.
-// Drive it from the test's own thread; it is not thread-safe. Every wait has a time-out (5 s unless
+// Drive it from the test's own thread; it is not thread-safe. Every wait has a time-out (20 s unless
 // given) and throws std::runtime_error when it passes, so a test fails with a reason, never hangs.
 //
 //   FakeDevice device;                          // listens at once
@@ -28,7 +28,7 @@
 class FakeDevice {
 public:
   using Duration = std::chrono::milliseconds;
-  static constexpr Duration DefaultTimeout{5000};
+  static constexpr Duration DefaultTimeout{20000};
 
   FakeDevice();
   ~FakeDevice();

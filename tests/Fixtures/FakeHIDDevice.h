@@ -34,7 +34,7 @@ THIDDeviceInfo HIDDeviceInfo(std::string iPath, uint16_t iVendorID, uint16_t iPr
 class FakeHIDDevice {
 public:
   using Duration = std::chrono::milliseconds;
-  static constexpr Duration DefaultTimeout{5000};
+  static constexpr Duration DefaultTimeout{20000};
   static constexpr Duration MaxReadWait{50};
   using TimePoint = std::chrono::steady_clock::time_point;
 

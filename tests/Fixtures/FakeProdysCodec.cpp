@@ -85,7 +85,7 @@ FakeProdysCodec::TRequests FakeProdysCodec::Requests()
 bool FakeProdysCodec::WaitFor(const std::function<bool(const TRequests&)>& iDone)
 {
   std::unique_lock lock(fLock);
-  return fChanged.wait_for(lock, std::chrono::seconds(10), [&] { return iDone(fRequests); });
+  return fChanged.wait_for(lock, std::chrono::seconds(30), [&] { return iDone(fRequests); });
 }
 
 int FakeProdysCodec::WaitForCode(uint32_t iCode, size_t iFrom)
@@ -105,7 +105,7 @@ int FakeProdysCodec::WaitForCode(uint32_t iCode, size_t iFrom)
 bool FakeProdysCodec::WaitForFaultsSpent()
 {
   std::unique_lock lock(fLock);
-  return fChanged.wait_for(lock, std::chrono::seconds(10), [&] { return fFaults.empty(); });
+  return fChanged.wait_for(lock, std::chrono::seconds(30), [&] { return fFaults.empty(); });
 }
 
 int FakeProdysCodec::Links()

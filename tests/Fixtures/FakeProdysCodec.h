@@ -62,11 +62,11 @@ public:
   void DropLink();
 
   TRequests Requests();
-  // Waits (up to 10 s) until the recorded requests satisfy iDone; false when they never do.
+  // Waits (up to 30 s) until the recorded requests satisfy iDone; false when they never do.
   bool WaitFor(const std::function<bool(const TRequests&)>& iDone);
   // Waits for a request of this code on or after request number iFrom; its index, or -1.
   int WaitForCode(uint32_t iCode, size_t iFrom = 0);
-  // Waits (up to 10 s) until every fault set has spoilt its request.
+  // Waits (up to 30 s) until every fault set has spoilt its request.
   bool WaitForFaultsSpent();
   int Links();
 

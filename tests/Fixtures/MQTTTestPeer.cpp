@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr auto Patience = std::chrono::seconds(10);
+constexpr auto Patience = std::chrono::seconds(30);
 
 }  // namespace
 

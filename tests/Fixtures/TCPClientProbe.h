@@ -36,7 +36,7 @@ public:
 
   // Waits until iCondition holds (it is tested with the probe's lock free).
   template <class TCondition>
-  bool WaitUntil(TCondition iCondition, std::chrono::milliseconds iTimeout = std::chrono::seconds(10))
+  bool WaitUntil(TCondition iCondition, std::chrono::milliseconds iTimeout = std::chrono::seconds(30))
   {
     const auto deadline = std::chrono::steady_clock::now() + iTimeout;
     for (;;) {

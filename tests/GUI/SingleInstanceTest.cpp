@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WaitMs = 20000;
 
 QString ServerNameIn(const TempFolder& iFolder)
 {

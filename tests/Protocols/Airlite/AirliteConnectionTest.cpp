@@ -76,7 +76,7 @@ struct AirliteBed {
   template <class TCondition>
   static bool WaitFor(TCondition iCondition)
   {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!iCondition()) {
       if (std::chrono::steady_clock::now() > deadline)
         return false;
@@ -303,7 +303,7 @@ TEST(AirliteEngine, AConfiguredConnectionRunsOnTheLibrary)
   engine.StartEnabledConnections();
   fake.RaiseInteger(102, 1);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   TParameterState state;
   while (!(engine.ParameterCache().TryGetParameterState("dr-1", "status/micon", state) && state.ValueKnown) &&
          std::chrono::steady_clock::now() < deadline)

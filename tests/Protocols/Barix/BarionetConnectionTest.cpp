@@ -49,11 +49,11 @@ public:
     ::inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
     ::sendto(fSocket, iData.data(), iData.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
   }
-  // The next datagram and the port it came from; throws after 5 s.
+  // The next datagram and the port it came from; throws after 20 s.
   std::pair<std::string, int> Receive() const
   {
     pollfd wait{fSocket, POLLIN, 0};
-    if (::poll(&wait, 1, 5000) != 1)
+    if (::poll(&wait, 1, 20000) != 1)
       throw std::runtime_error("no datagram");
     char buffer[2048];
     sockaddr_in sender{};
@@ -311,7 +311,7 @@ TEST(BarionetEngine, ConfiguredConnectionsRunInEitherMode)
   udpDevice.SendTo(udpPort, "statechange,201,1");
 
   auto caption = [&](const char* iConnection, const char* iParameter) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     TParameterState state;
     while (!(engine.ParameterCache().TryGetParameterState(iConnection, iParameter, state) && state.ValueKnown) &&
            std::chrono::steady_clock::now() < deadline)

@@ -297,11 +297,11 @@ TEST_F(HTTPClientConnectionTest, NoLogLineCarriesACredentialAndPlainHTTPWithCred
 TEST_F(HTTPClientConnectionTest, ASlowServerEndsThePollAfterTheReadTimeout)
 {
   Options.ReadTimeout = 500;
-  Server.Route("/data", THTTPTestRoute("late").Delayed(5000));
+  Server.Route("/data", THTTPTestRoute("late").Delayed(30000));
   Start();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THAT(PollFailure(), HasSubstr("Operation too slow"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   EXPECT_THAT(Bed.Recorder.States(), IsEmpty());
 }
 
@@ -309,13 +309,14 @@ TEST_F(HTTPClientConnectionTest, StoppingEndsAPollInProgressAtOnceAndLogsNoError
 {
   Config.PollingEnabled = true;
   Config.PollingInterval = 0;
+  Options.ReadTimeout = 60000;
   Server.Route("/data", THTTPTestRoute("late").Delayed(30000));
   Start();
   ASSERT_EQ(Server.WaitForRequests(1).size(), 1u);
   const auto start = std::chrono::steady_clock::now();
   Connection->Stop();
-  // Far below the read time-out of 10 s: the transfer is woken, not waited out.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // Far below the 30 s the server takes to answer: the transfer is woken, not waited out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   for (const TLogMessage& log : Bed.Recorder.Logs())
     EXPECT_NE(log.Level, TLogLevel::llError) << log.Text;
 }

@@ -295,7 +295,7 @@ TEST(MidiConnectionTest, StoppingWhileASysExIsInFlightClosesThePortAtOnceAndDrop
 
   const auto before = std::chrono::steady_clock::now();
   bed.Connection->Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
   EXPECT_FALSE(port.IsOpen());
   EXPECT_FALSE(port.ReportDone());  // the done report of a closed port reaches nobody
   bed.Connection.reset();

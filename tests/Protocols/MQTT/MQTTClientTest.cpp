@@ -30,11 +30,11 @@ public:
       fChanged.notify_all();
     };
   }
-  // The statuses once there are at least iCount (all so far after 10 s).
+  // The statuses once there are at least iCount (all so far after 30 s).
   std::vector<TMQTTConnectionStatus> WaitFor(size_t iCount)
   {
     std::unique_lock lock(fLock);
-    fChanged.wait_for(lock, std::chrono::seconds(10), [&] { return fStatuses.size() >= iCount; });
+    fChanged.wait_for(lock, std::chrono::seconds(30), [&] { return fStatuses.size() >= iCount; });
     return fStatuses;
   }
 

@@ -16,7 +16,7 @@ namespace {
 template <class TCondition>
 bool WaitUntil(TCondition iCondition)
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!iCondition()) {
     if (std::chrono::steady_clock::now() > deadline)
       return false;

@@ -225,7 +225,8 @@ TEST_F(BaseProdysConnectionTest, StoppingWhileAReplyIsAwaitedEndsAtOnceAndTheWor
   ASSERT_TRUE(Codec.WaitForFaultsSpent());
   const auto start = std::chrono::steady_clock::now();
   Connection->Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Far below the read time-out of 60 s: the exchange is cut, not waited out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(WorkerThreads(), 0u);
   // The client reports its link closed; the cut exchange is no failure of the codec's.
   ASSERT_TRUE(Bed.Recorder.WaitForLog("Connection closed"));

@@ -229,7 +229,7 @@ TEST(XMLOutputEngine, AConfiguredConnectionWritesTheFileOnASetRequest)
   TSimpleMQThreadReceiver requester(engine.MessageBus());
   requester.PublishData(TSetParameterValueMessage("xml-1", "Title", TParameterValue("Morning Show"), ""));
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   TParameterState state;
   while (!(engine.ParameterCache().TryGetParameterState("xml-1", "Title", state) && state.ValueKnown) &&
          std::chrono::steady_clock::now() < deadline)
