@@ -86,6 +86,22 @@ mode_t DefaultFileMode()
   return 0666 & ~mask;
 }
 
+// Gives the temporary file iFd the permissions that the file at iTarget has, or those of a new
+// file when there is none yet.
+bool SetModeOfReplacedFile(int iFd, const std::filesystem::path& iTarget, bool iOwnerOnly)
+{
+  struct stat replaced {};
+  if (::stat(iTarget.c_str(), &replaced) != 0)
+    return iOwnerOnly || ::fchmod(iFd, DefaultFileMode()) == 0;  // mkstemp made it 0600
+  mode_t mode = replaced.st_mode & 0777;
+  struct stat written {};
+  if (::fstat(iFd, &written) != 0)
+    return false;
+  if (written.st_gid != replaced.st_gid && ::fchown(iFd, static_cast<uid_t>(-1), replaced.st_gid) != 0)
+    mode &= ~static_cast<mode_t>(S_IRWXG);
+  return ::fchmod(iFd, mode) == 0;
+}
+
 }  // namespace
 
 void WriteFileAtomically(const std::string& iFilename, std::string_view iContent, bool iOwnerOnly)
@@ -99,8 +115,7 @@ void WriteFileAtomically(const std::string& iFilename, std::string_view iContent
   if (fd < 0)
     Fail(iFilename, errno);
 
-  const bool written = WriteAll(fd, iContent) && (iOwnerOnly || ::fchmod(fd, DefaultFileMode()) == 0) &&
-                       ::fsync(fd) == 0;
+  const bool written = WriteAll(fd, iContent) && SetModeOfReplacedFile(fd, target, iOwnerOnly) && ::fsync(fd) == 0;
   const int error = errno;
   if (::close(fd) != 0 || !written || ::rename(tempName.data(), target.c_str()) != 0) {
     const int failure = written ? errno : error;

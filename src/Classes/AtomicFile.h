@@ -8,8 +8,10 @@
 // Writes a whole file so that a crash never leaves it truncated: the content goes into a
 // temporary file in the same folder, is flushed to disk and then renamed over the target. When the
 // name is a symbolic link, the link stays and its target is written so (in the target's folder).
-// With iOwnerOnly the file is readable and writable by the user only (mode 0600); otherwise it
-// gets the usual mode that the umask allows. Fails with std::runtime_error naming the file.
+// A file that is replaced keeps its permissions, and its group where the user may set it (when
+// not, the group gets no access, since the new group's members were not the old one's). A new
+// file is readable and writable by the user only (mode 0600) with iOwnerOnly, otherwise it gets
+// the usual mode that the umask allows. Fails with std::runtime_error naming the file.
 void WriteFileAtomically(const std::string& iFilename, std::string_view iContent, bool iOwnerOnly);
 
 // Removes what writes killed half-way left behind: the temporary files "." + name + ".XXXXXX" in

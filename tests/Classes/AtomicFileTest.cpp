@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,8 +64,10 @@ TEST(AtomicFile, WritesTheTargetOfASymbolicLinkAndKeepsTheLink)
     TempFolder folder;
     fs::create_directory(folder.Path() / "synced");
     const auto target = folder.Path() / "synced" / "config.json";
-    if (c.targetExists)
+    if (c.targetExists) {
       std::ofstream(target) << "old";
+      fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
     for (const auto& [link, linkTarget] : c.links)
       fs::create_symlink(linkTarget.starts_with('@') ? folder.Path() / linkTarget.substr(1) : fs::path(linkTarget),
                          folder.Path() / link);
@@ -73,10 +77,64 @@ TEST(AtomicFile, WritesTheTargetOfASymbolicLinkAndKeepsTheLink)
     for (const auto& [link, linkTarget] : c.links)
       EXPECT_TRUE(fs::is_symlink(folder.Path() / link)) << link;
     EXPECT_EQ(ReadFile(target), "new");
-    EXPECT_EQ(ModeOf(target), 0600u);
+    EXPECT_EQ(ModeOf(target), c.targetExists ? 0640u : 0600u);  // the target's own mode, or a new file's
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() / "synced"), {}), 1);  // no temporary file
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), static_cast<long>(c.links.size()) + 1);
   }
+}
+
+TEST(AtomicFile, AReplacedFileKeepsItsModeAndANewFileGetsTheOneAskedFor)
+{
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  const struct {
+    const char* name;
+    mode_t oldMode;  // 0: no file yet
+    bool ownerOnly;
+    mode_t expected;
+  } cases[] = {
+      {"file of the user only, written as a shared file", 0600, false, 0600},
+      {"file the group may change, written as a user-only file", 0660, true, 0660},
+      {"new user-only file", 0, true, 0600},
+      {"new shared file", 0, false, 0666 & ~umask},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto file = folder.Path() / "out.xml";
+    if (c.oldMode) {
+      std::ofstream(file) << "old";
+      ASSERT_EQ(::chmod(file.c_str(), c.oldMode), 0);
+    }
+    WriteFileAtomically(file.string(), "new", c.ownerOnly);
+    EXPECT_EQ(ReadFile(file), "new");
+    EXPECT_EQ(ModeOf(file), c.expected);
+  }
+}
+
+TEST(AtomicFile, AReplacedFileKeepsItsGroupWhereTheUserMaySetIt)
+{
+  // Root may give a file any group; anyone else one of the groups they belong to.
+  gid_t otherGroup = ::getegid() + 4242;
+  if (::geteuid() != 0) {
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+    if (other == groups.end())
+      GTEST_SKIP() << "the user belongs to no second group";
+    otherGroup = *other;
+  }
+  TempFolder folder;
+  const auto file = folder.Path() / "out.xml";
+  std::ofstream(file) << "old";
+  ASSERT_EQ(::chown(file.c_str(), static_cast<uid_t>(-1), otherGroup), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+
+  WriteFileAtomically(file.string(), "new", true);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_gid, otherGroup);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST(AtomicFile, ALoopOfLinksFailsNamingTheFile)

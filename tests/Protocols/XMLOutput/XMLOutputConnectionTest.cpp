@@ -184,6 +184,17 @@ TEST_F(XMLOutputConnectionTest, AValueIsKeptWhenTheFileCannotBeWrittenAndCountsF
   EXPECT_EQ(Attribute("/show/@title"), "kept and b");
 }
 
+TEST_F(XMLOutputConnectionTest, AFileOfTheUserOnlyStaysSoAfterAWrite)
+{
+  namespace fs = std::filesystem;
+  std::ofstream(Config.Filename) << "<old/>";
+  fs::permissions(Config.Filename, fs::perms::owner_read | fs::perms::owner_write);
+  Start();
+  Set("A", "x");
+  EXPECT_EQ(Attribute("/show/@title"), "x and ");
+  EXPECT_EQ(fs::status(Config.Filename).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(XMLOutputConnectionTest, AReaderNeverMeetsAPartialFile)
 {
   Start();
