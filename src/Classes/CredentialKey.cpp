@@ -1,5 +1,6 @@
 #include "Classes/CredentialKey.h"
 
+#include "Classes/Format.h"
 #include "Classes/PlatformIntf.h"
 #include "Classes/ReadFile.h"
 #include "Classes/SecretServiceKey.h"
@@ -12,6 +13,7 @@
 #include <openssl/rand.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr char KeyFileSubpath[] = "Tessaline/Orvaleth/credentials.key";
+
+using TCredentialKeyLog = std::function<void(const std::string& iText)>;
 
 std::string KeyToText(const TCredentialKey& iKey)
 {
@@ -88,6 +92,28 @@ void CreateKeyFile(const std::string& iKeyFile, const TCredentialKey& iKey)
     throw KeyFileError("Cannot create the credential key file", iKeyFile, linkErrno);
 }
 
+// A key that others could read is a secret no longer once they do: a key file or folder open to
+// other users is closed to them before the key is used, or the key is refused.
+void TightenKeyFilePermissions(const std::string& iKeyFile, const TCredentialKeyLog& iLog)
+{
+  const std::filesystem::path parent = std::filesystem::path(iKeyFile).parent_path();
+  const std::filesystem::path folder = parent.empty() ? "." : parent;
+  struct stat file {};
+  struct stat folderStatus {};
+  if (::stat(iKeyFile.c_str(), &file) != 0 || ::stat(folder.c_str(), &folderStatus) != 0)
+    throw KeyFileError("Cannot read the credential key file", iKeyFile, errno);
+  const bool looseFile = (file.st_mode & 077) != 0;
+  const bool looseFolder = (folderStatus.st_mode & 077) != 0;
+  if (!looseFile && !looseFolder)
+    return;
+  if ((looseFile && ::chmod(iKeyFile.c_str(), 0600) != 0) || (looseFolder && ::chmod(folder.c_str(), 0700) != 0))
+    throw ECredentialError("The credential key file " + iKeyFile + " is open to other users and cannot be closed to them (" +
+                           std::strerror(errno) + "): it is not used");
+  if (iLog)
+    iLog(Format("The credential key file %s was open to other users: it now has mode 0600, its folder 0700",
+                iKeyFile));
+}
+
 TCredentialKey ReadKeyFile(const std::string& iKeyFile)
 {
   std::string text;
@@ -102,35 +128,105 @@ TCredentialKey ReadKeyFile(const std::string& iKeyFile)
   return *key;
 }
 
-TCredentialKey LoadOrCreateKey(const TCredentialKeyLocation& iLocation)
-{
-  if (iLocation.UseSecretService)
-    if (const auto text = LookupSecretServiceKey())
-      if (const auto key = KeyFromText(*text))
-        return *key;
-
-  struct stat status {};
-  if (::stat(iLocation.KeyFile.c_str(), &status) != 0) {
-    if (errno != ENOENT)
-      throw KeyFileError("Cannot read the credential key file", iLocation.KeyFile, errno);
-    const TCredentialKey key = NewRandomKey();
-    if (iLocation.UseSecretService && StoreSecretServiceKey(KeyToText(key)))
-      return key;
-    CreateKeyFile(iLocation.KeyFile, key);
-  }
-  return ReadKeyFile(iLocation.KeyFile);
-}
+// How long a Secret Service that did not answer is not asked again: a start of many connections
+// then waits for it once, not once for each of their credentials.
+constexpr auto NoAnswerMemory = std::chrono::seconds(30);
 
 struct TKeyState {
   std::mutex Lock;
   TCredentialKeyLocation Location = DefaultCredentialKeyLocation();
-  std::optional<TCredentialKey> Key;
+  TCredentialKeyLog Log;
+  std::optional<TCredentialKey> SecretServiceKey;
+  std::optional<TCredentialKey> FileKey;
+  std::optional<TPlacedCredentialKey> ProtectingKey;
+  std::optional<std::chrono::steady_clock::time_point> NoAnswerSince;
 };
 
 TKeyState& KeyState()
 {
   static TKeyState state;
   return state;
+}
+
+// The Secret Service's key; nothing with oAnswer saying why there is none.
+std::optional<TCredentialKey> FindSecretServiceKey(TKeyState& ioState, TSecretServiceAnswer& oAnswer)
+{
+  oAnswer = TSecretServiceAnswer::Found;
+  if (ioState.SecretServiceKey)
+    return ioState.SecretServiceKey;
+  oAnswer = TSecretServiceAnswer::Absent;
+  if (!ioState.Location.UseSecretService)
+    return std::nullopt;
+  oAnswer = TSecretServiceAnswer::NoAnswer;
+  if (ioState.NoAnswerSince && std::chrono::steady_clock::now() - *ioState.NoAnswerSince < NoAnswerMemory)
+    return std::nullopt;
+
+  const TSecretServiceLookup lookup = LookupSecretServiceKey();
+  oAnswer = lookup.Answer;
+  ioState.NoAnswerSince.reset();
+  if (oAnswer == TSecretServiceAnswer::NoAnswer)
+    ioState.NoAnswerSince = std::chrono::steady_clock::now();
+  if (oAnswer != TSecretServiceAnswer::Found)
+    return std::nullopt;
+  // Like a key file's, a text that is no key is never replaced.
+  ioState.SecretServiceKey = KeyFromText(lookup.Text);
+  if (!ioState.SecretServiceKey)
+    throw ECredentialError("The Secret Service holds no valid credential key");
+  return ioState.SecretServiceKey;
+}
+
+std::string WhyNoSecretServiceKey(TSecretServiceAnswer iAnswer)
+{
+  switch (iAnswer) {
+    case TSecretServiceAnswer::NotFound:
+      return "the Secret Service holds no credential key";
+    case TSecretServiceAnswer::NoAnswer:
+      return "the Secret Service did not answer in time";
+    case TSecretServiceAnswer::Found:
+    case TSecretServiceAnswer::Absent:
+      break;
+  }
+  return "no Secret Service answers on the session bus";
+}
+
+// The key file's key; nothing when there is no key file.
+std::optional<TCredentialKey> FindFileKey(TKeyState& ioState)
+{
+  if (ioState.FileKey)
+    return ioState.FileKey;
+  const std::string& keyFile = ioState.Location.KeyFile;
+  struct stat status {};
+  if (::stat(keyFile.c_str(), &status) != 0) {
+    if (errno != ENOENT)
+      throw KeyFileError("Cannot read the credential key file", keyFile, errno);
+    return std::nullopt;
+  }
+  TightenKeyFilePermissions(keyFile, ioState.Log);
+  ioState.FileKey = ReadKeyFile(keyFile);
+  return ioState.FileKey;
+}
+
+TPlacedCredentialKey LoadOrCreateKey(TKeyState& ioState)
+{
+  TSecretServiceAnswer answer{};
+  if (const auto key = FindSecretServiceKey(ioState, answer))
+    return {TCredentialKeyPlace::SecretService, *key};
+  if (const auto key = FindFileKey(ioState))
+    return {TCredentialKeyPlace::KeyFile, *key};
+  if (answer == TSecretServiceAnswer::NoAnswer)
+    throw ECredentialError("The Secret Service did not answer in time, and no new credential key is made while "
+                           "the one it may hold cannot be reached");
+
+  const TCredentialKey key = NewRandomKey();
+  if (answer == TSecretServiceAnswer::NotFound && StoreSecretServiceKey(KeyToText(key))) {
+    ioState.SecretServiceKey = key;
+    return {TCredentialKeyPlace::SecretService, key};
+  }
+  CreateKeyFile(ioState.Location.KeyFile, key);
+  // Read back: a key that another process made meanwhile is the one that counts.
+  if (const auto made = FindFileKey(ioState))
+    return {TCredentialKeyPlace::KeyFile, *made};
+  throw KeyFileError("Cannot read the credential key file", ioState.Location.KeyFile, ENOENT);
 }
 
 }  // namespace
@@ -145,14 +241,39 @@ void SetCredentialKeyLocation(const TCredentialKeyLocation& iLocation)
   TKeyState& state = KeyState();
   std::lock_guard guard(state.Lock);
   state.Location = iLocation;
-  state.Key.reset();
+  state.SecretServiceKey.reset();
+  state.FileKey.reset();
+  state.ProtectingKey.reset();
+  state.NoAnswerSince.reset();
 }
 
-TCredentialKey GetCredentialKey()
+void SetCredentialKeyLog(TCredentialKeyLog iLog)
 {
   TKeyState& state = KeyState();
   std::lock_guard guard(state.Lock);
-  if (!state.Key)
-    state.Key = LoadOrCreateKey(state.Location);
-  return *state.Key;
+  state.Log = std::move(iLog);
+}
+
+TPlacedCredentialKey GetCredentialKey()
+{
+  TKeyState& state = KeyState();
+  std::lock_guard guard(state.Lock);
+  if (!state.ProtectingKey)
+    state.ProtectingKey = LoadOrCreateKey(state);
+  return *state.ProtectingKey;
+}
+
+TCredentialKey GetCredentialKeyIn(TCredentialKeyPlace iPlace)
+{
+  TKeyState& state = KeyState();
+  std::lock_guard guard(state.Lock);
+  if (iPlace == TCredentialKeyPlace::SecretService) {
+    TSecretServiceAnswer answer{};
+    if (const auto key = FindSecretServiceKey(state, answer))
+      return *key;
+    throw ECredentialError(WhyNoSecretServiceKey(answer));
+  }
+  if (const auto key = FindFileKey(state))
+    return *key;
+  throw ECredentialError("there is no credential key file " + state.Location.KeyFile);
 }

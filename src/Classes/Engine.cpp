@@ -70,10 +70,12 @@ TEngine::TEngine(const std::string& iDataFolder, TLoadErrorEvent iOnLoadError, T
   fSettings.SetConfig(fConfigFile->LoadedSettings());
   fConnectionContext.MessageBus = fMessageBus.get();
   fConnectionContext.ParameterCache = fParameterCache.get();
+  SetCredentialKeyLog([this](const std::string& iText) { Log(TLogLevel::llWarning, "", iText); });
 }
 
 TEngine::~TEngine()
 {
+  SetCredentialKeyLog(nullptr);
   fConnections.clear();
   fParameterCache.reset();
   fMessageReceiver.reset();

@@ -3,6 +3,7 @@
 #include "Classes/CredentialKey.h"
 #include "Classes/PersistentStorageInterface.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,11 +11,14 @@
 // A credential of a connection's configuration (a password, a token) in the form the
 // configuration file keeps it. The file holds the protected form
 //
-//     "$pv1$" + base64(nonce[12] + ciphertext + tag[16])
+//     "$pv2$keyring$" + base64(nonce[12] + ciphertext + tag[16])   key in the Secret Service
+//     "$pv2$keyfile$" + base64(...)                                key in the key file
 //
 // which is the plain text's UTF-8 bytes sealed with AES-256-GCM under the user's master key
 // (CredentialKey.h), a fresh random nonce per value and the prefix as additional data, so that a
-// changed prefix, nonce, ciphertext or tag is detected. The prefix's digit is the form's version.
+// changed prefix, nonce, ciphertext or tag is detected. The prefix names the form's version and
+// where the key that protected it is kept, so that the value opens wherever new keys are made. The
+// first form, "$pv1$" + base64(...), names no place: it is read with the key of either place.
 // A file may also hold the plain text (written by hand or by an older program): it is read as it
 // is and protected when the configuration is next saved.
 //
@@ -50,12 +54,14 @@ private:
   mutable bool fProtected = false;
 };
 
-// Whether iStored has the protected form's prefix.
+// Whether iStored has the prefix of a protected form.
 bool IsProtectedCredentialText(std::string_view iStored);
-// The protected form of iPlain under iKey (a fresh nonce each call) and its reverse; Unprotect
-// fails with ECredentialError saying why, without the value.
-std::string ProtectCredential(std::string_view iPlain, const TCredentialKey& iKey);
-std::string UnprotectCredential(std::string_view iStored, const TCredentialKey& iKey);
+// The protected form of iPlain under iKey (a fresh nonce each call) and its reverse, which tries
+// the key of each place the form names; Unprotect fails with ECredentialError saying why, without
+// the value.
+std::string ProtectCredential(std::string_view iPlain, const TPlacedCredentialKey& iKey);
+std::string UnprotectCredential(std::string_view iStored,
+                                const std::function<TCredentialKey(TCredentialKeyPlace)>& iKeyIn);
 
 // Replaces the plain text under each of iKeys in ioConfig by its protected form; protected and
 // empty values stay as they are. Fails with ECredentialError when no master key is available.

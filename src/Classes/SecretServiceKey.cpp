@@ -65,20 +65,35 @@ private:
 
 }  // namespace
 
-std::optional<std::string> LookupSecretServiceKey()
+TSecretServiceLookup LookupSecretServiceKey()
 {
   if (!SessionBusNamed())
-    return std::nullopt;
+    return {TSecretServiceAnswer::Absent, {}};
   TBoundedCall call;
   GError* error = nullptr;
-  gchar* text = secret_password_lookup_sync(&KeySchema, call.Cancellable(), &error, "purpose", KeyPurpose, nullptr);
-  if (error)
+  // A bus that cannot be reached holds no Secret Service for us; one that is slow to let us in may.
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, call.Cancellable(), &error);
+  if (!bus) {
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     g_error_free(error);
+    return {cancelled ? TSecretServiceAnswer::NoAnswer : TSecretServiceAnswer::Absent, {}};
+  }
+  g_object_unref(bus);
+
+  gchar* text = secret_password_lookup_sync(&KeySchema, call.Cancellable(), &error, "purpose", KeyPurpose, nullptr);
+  if (error) {
+    const bool missing = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+    g_error_free(error);
+    if (text)
+      secret_password_free(text);
+    return {missing ? TSecretServiceAnswer::Absent : TSecretServiceAnswer::NoAnswer, {}};
+  }
   if (!text)
-    return std::nullopt;
-  std::string result(text);
+    return {TSecretServiceAnswer::NotFound, {}};
+  TSecretServiceLookup found{TSecretServiceAnswer::Found, text};
   secret_password_free(text);
-  return result;
+  return found;
 }
 
 bool StoreSecretServiceKey(const std::string& iText)
@@ -97,9 +112,9 @@ bool StoreSecretServiceKey(const std::string& iText)
 
 #else
 
-std::optional<std::string> LookupSecretServiceKey()
+TSecretServiceLookup LookupSecretServiceKey()
 {
-  return std::nullopt;
+  return {TSecretServiceAnswer::Absent, {}};
 }
 
 bool StoreSecretServiceKey(const std::string&)

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,7 +30,7 @@ protected:
 TEST_F(ProtectedCredentialTest, RoundTripThroughTheKeyFile)
 {
   const std::string stored = TProtectedCredential::FromPlain(Secret).Stored();
-  EXPECT_TRUE(stored.starts_with("$pv1$")) << stored;
+  EXPECT_TRUE(stored.starts_with("$pv2$keyfile$")) << stored;
   EXPECT_EQ(stored.find("p@ss"), std::string::npos);
   EXPECT_EQ(ModeOf(fKeys.KeyFile()), 0600u);
   EXPECT_EQ(ModeOf(std::filesystem::path(fKeys.KeyFile()).parent_path()), 0700u);
@@ -68,7 +70,7 @@ TEST_F(ProtectedCredentialTest, AnUnreadableValueFailsWithTheKeyAndIsKeptAsStore
   const std::string good = TProtectedCredential::FromPlain(Secret).Stored();
   std::string flipped = good;
   flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
-  const std::string otherKey = ProtectCredential(Secret, TCredentialKey{1, 2, 3});
+  const std::string otherKey = ProtectCredential(Secret, {TCredentialKeyPlace::KeyFile, TCredentialKey{1, 2, 3}});
 
   for (const std::string& stored : {flipped, good.substr(0, good.size() - 4), std::string("$pv1$!!!!"),
                                     std::string("$pv1$"), otherKey}) {
@@ -79,6 +81,45 @@ TEST_F(ProtectedCredentialTest, AnUnreadableValueFailsWithTheKeyAndIsKeptAsStore
     EXPECT_EQ(failure.find("p@ss"), std::string::npos);
     EXPECT_EQ(credential.Stored(), stored);
   }
+}
+
+TEST_F(ProtectedCredentialTest, EachFormOpensWithTheKeyOfTheKeyFile)
+{
+  // Sealed by an independent AES-GCM implementation under the key 01 02 ... 20, the prefix as
+  // additional data: the first form, which names no place, and the form naming the key file.
+  std::filesystem::create_directories(std::filesystem::path(fKeys.KeyFile()).parent_path());
+  std::ofstream(fKeys.KeyFile()) << "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20\n";
+  ::chmod(fKeys.KeyFile().c_str(), 0600);
+  for (const char* stored : {"$pv1$oKGio6SlpqeoqaqryrReFJjBqL4WqW5gHcWqV0NqQISv6Q==",
+                             "$pv2$keyfile$sLGys7S1tre4ubq786ZMpvmfvV1UFPXjrxnw+Q8js2jWfg=="}) {
+    SCOPED_TRACE(stored);
+    EXPECT_EQ(TProtectedCredential::FromStored(stored).Reveal("Password"), "secret");
+  }
+  // A value naming the Secret Service does not open without it.
+  const std::string keyring = "$pv2$keyring$sLGys7S1tre4ubq786ZMpvmfvV1UFPXjrxnw+Q8js2jWfg==";
+  const std::string failure = FailureOf([&] { TProtectedCredential::FromStored(keyring).Reveal("Password"); });
+  EXPECT_EQ(failure, "Cannot unprotect the credential \"Password\": no Secret Service answers on the session bus");
+  EXPECT_EQ(TProtectedCredential::FromStored(keyring).Stored(), keyring);
+}
+
+TEST_F(ProtectedCredentialTest, AKeyFileOpenToOthersIsClosedToThemWithOneLogLine)
+{
+  const std::string stored = TProtectedCredential::FromPlain(Secret).Stored();
+  const std::string folder = std::filesystem::path(fKeys.KeyFile()).parent_path().string();
+  ASSERT_EQ(::chmod(fKeys.KeyFile().c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  std::vector<std::string> log;
+  SetCredentialKeyLog([&log](const std::string& iText) { log.push_back(iText); });
+  SetCredentialKeyLocation({fKeys.KeyFile(), false});  // forgets the key: it is read again
+
+  EXPECT_EQ(TProtectedCredential::FromStored(stored).Reveal("Password"), Secret);
+  EXPECT_EQ(TProtectedCredential::FromStored(stored).Reveal("Password"), Secret);
+  SetCredentialKeyLog(nullptr);
+  EXPECT_EQ(ModeOf(fKeys.KeyFile()), 0600u);
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log.front(), "The credential key file " + fKeys.KeyFile() +
+                             " was open to other users: it now has mode 0600, its folder 0700");
 }
 
 TEST_F(ProtectedCredentialTest, AKeyFileThatHoldsNoKeyIsNeverReplaced)

@@ -23,4 +23,8 @@ until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedes
   fi
   sleep 0.05
 done
+# Tests stop the daemon for a while to see what happens when the Secret Service does not answer.
+ORVALIX_TEST_KEYRING_PID=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets | awk '/uint32/ { print $2 }')
+export ORVALIX_TEST_KEYRING_PID
 ORVALIX_TEST_SECRET_SERVICE=1 "$@"
