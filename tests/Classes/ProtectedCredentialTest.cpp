@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,32 @@ TEST_F(ProtectedCredentialTest, AKeyFileOpenToOthersIsClosedToThemWithOneLogLine
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log.front(), "The credential key file " + fKeys.KeyFile() +
                              " was open to other users: it now has mode 0600, its folder 0700");
+}
+
+TEST_F(ProtectedCredentialTest, AKeyFileOpenToOthersThatCannotBeClosedIsRefused)
+{
+  // Another user than the key file's owner may not change its mode: root takes that part.
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root, to act as a user who does not own the key file";
+  const std::string stored = TProtectedCredential::FromPlain(Secret).Stored();
+  const std::filesystem::path folder = std::filesystem::path(fKeys.KeyFile()).parent_path();
+  for (const std::filesystem::path& open : {folder.parent_path(), folder})
+    ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(fKeys.KeyFile().c_str(), 0644), 0);
+
+  constexpr uid_t Nobody = 65534;
+  EXPECT_EXIT(
+      {
+        if (::setuid(Nobody) != 0)
+          std::_Exit(2);
+        SetCredentialKeyLocation({fKeys.KeyFile(), false});
+        std::cerr << FailureOf([&] { TProtectedCredential::FromStored(stored).Reveal("Password"); });
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "Cannot unprotect the credential \"Password\": The credential key file .*credentials.key is open to other "
+      "users and cannot be closed to them \\(Operation not permitted\\): it is not used");
+  EXPECT_EQ(ModeOf(fKeys.KeyFile()), 0644u);
 }
 
 TEST_F(ProtectedCredentialTest, AKeyFileThatHoldsNoKeyIsNeverReplaced)

@@ -1,4 +1,5 @@
 #include "Classes/Engine.h"
+#include "Classes/FakeConnection.h"
 #include "Classes/ParameterCache.h"
 #include "Classes/ProtectedCredential.h"
 #include "Classes/ReadFile.h"
@@ -10,7 +11,9 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -46,4 +49,28 @@ TEST(DHDRESTEngine, AConfiguredConnectionSendsItsRequestsAndTheSavedFileHoldsNoT
   const std::string token = ParsePersistentJSON(saved)->AsObject()->GetValue("Connections")->AsArray()->GetItem(0)
                                 ->AsObject()->FindString("Token", "");
   EXPECT_EQ(TProtectedCredential::FromStored(token).Reveal("Token"), "clear&token");
+}
+
+TEST(DHDRESTEngine, AKeyFileOpenToOthersIsClosedToThemAndTheLogSaysSo)
+{
+  RegisterBuiltinConnectionTypes();
+  const CredentialKeyScope keys;
+  TProtectedCredential::FromPlain("made").Stored();  // makes the key file
+  const std::string keyFolder = std::filesystem::path(keys.KeyFile()).parent_path().string();
+  ASSERT_EQ(::chmod(keys.KeyFile().c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(keyFolder.c_str(), 0755), 0);
+  SetCredentialKeyLocation({keys.KeyFile(), false});  // forgets the key: it is read again
+  TempFolder folder;
+  std::ofstream(folder.Path() / "config.json")
+      << R"({"Connections": [{"Type": "DHDREST", "ID": "rest-1", "Host": "127.0.0.1", "Token": "clear"}]})";
+
+  TEngine engine(folder.Path().string() + "/");
+  TBusRecorder recorder(engine.MessageBus());
+  engine.Initialize();  // protects the token
+  EXPECT_TRUE(recorder.WaitForLog("The credential key file " + keys.KeyFile() +
+                                  " was open to other users: it now has mode 0600, its folder 0700"));
+  EXPECT_EQ(std::filesystem::status(keys.KeyFile()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(keyFolder).permissions(), std::filesystem::perms::owner_all);
+  engine.Finalize();
 }
