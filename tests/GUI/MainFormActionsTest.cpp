@@ -250,6 +250,23 @@ TEST_F(TMainFormActionsTest, AddsTheNewConnectionUnderItsGroupAndSelectsIt)
   EXPECT_EQ(Form().Engine().GetConnectionState("n1").State, TConnectionState::csStopped);
 }
 
+TEST_F(TMainFormActionsTest, RefusesToAddAnIDInUseNamingIt)
+{
+  Open({Connection("a", "Desk A", false)});
+  QString error;
+  WhenModalDialogShows([&](QDialog& iDialog) {
+    auto& types = *iDialog.findChild<QTreeView*>("vstTypes");
+    types.setCurrentIndex(types.model()->index(0, 0, types.model()->index(0, 0)));
+    FillNextConfigDialog({{"edID", "a"}, {"edDescription", "Another Desk"}}, &error);
+    iDialog.findChild<QPushButton*>("btnOk")->click();
+  });
+  Action("acConnectionAdd").trigger();
+
+  EXPECT_EQ(error.toStdString(), "A connection with ID a already exists.");
+  EXPECT_EQ(Outline(), (std::vector<std::string>{"Desk A (a) - disabled"}));
+  EXPECT_EQ(Form().Engine().GetConnectionInfo("a").Description, "Desk A");
+}
+
 TEST_F(TMainFormActionsTest, EditingTheGroupMovesTheNodeAndDropsTheEmptiedGroup)
 {
   Open({Connection("a", "Desk A", false, {{"Group", "G1"}}), Connection("b", "Desk B", false, {{"Group", "G2"}})});
