@@ -4,7 +4,11 @@
 
 if(TARGET orvalix)
   install(TARGETS orvalix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  configure_file(${PROJECT_SOURCE_DIR}/data/orvalix.desktop.in ${PROJECT_BINARY_DIR}/data/${ORVALIX_DESKTOP_ID}.desktop @ONLY)
+  # The entry names the program by its full path, so that a menu starts it whether or not the
+  # prefix's bin folder is on PATH; the prefix is known only when installing (`--prefix`).
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/WriteDesktopEntry.cmake.in
+                 ${PROJECT_BINARY_DIR}/WriteDesktopEntry.cmake @ONLY)
+  install(SCRIPT ${PROJECT_BINARY_DIR}/WriteDesktopEntry.cmake)
   install(FILES ${PROJECT_BINARY_DIR}/data/${ORVALIX_DESKTOP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/orvalix.svg

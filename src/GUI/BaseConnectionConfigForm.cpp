@@ -7,6 +7,7 @@
 #include "Classes/Tools.h"
 #include "GUI/DialogButtons.h"
 #include "GUI/FormClassRegistry.h"
+#include "GUI/TabOrder.h"
 #include "GUI/WindowTools.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -147,6 +149,15 @@ void TBaseConnectionConfigForm::FormCreate()
     pcMain->setCurrentIndex(0);
   else
     pcMain->setCurrentIndex(IniFile().ReadInteger(fPreferencesSection, "ActiveTab", pcMain->currentIndex()));
+  // The bases make OK and Cancel before a dialog class adds its controls, so the order in which
+  // the controls were made cannot be the tab order.
+  std::vector<QWidget*> tabOrder = FieldsInReadingOrder(*pcMain);
+  tabOrder.push_back(btnOk);
+  tabOrder.push_back(btnCancel);
+  ChainTabOrder(tabOrder);
+  // Tab leaves the multi-line fields too: their lines (topics, filters) hold no tab characters.
+  for (QPlainTextEdit* memo : findChildren<QPlainTextEdit*>())
+    memo->setTabChangesFocus(true);
 }
 
 void TBaseConnectionConfigForm::FillLookupLists()

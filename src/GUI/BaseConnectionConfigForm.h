@@ -73,7 +73,8 @@ public:
   TBaseConnectionConfigData& ConfigData() const { return fConfigData; }
 
 protected:
-  // Loads the controls, fills the Location and Group lists and picks the page to show.
+  // Loads the controls, fills the Location and Group lists, picks the page to show and sets the tab
+  // order: the pages' fields in reading order, then OK, then Cancel.
   virtual void FormCreate();
   // Copies the configuration object into the controls, then updates the caption.
   virtual void DoLoad();

@@ -211,12 +211,13 @@ QVariant TConnectionTreeModel::data(const QModelIndex& iIndex, int iRole) const
       default: return {};
     }
   }
-  if (!fEngine)
+  // The view asks for the rows being deleted too, and a node's connection may be gone from the
+  // engine before its node: such a node shows nothing rather than failing inside the view.
+  TConnectionInfo info;
+  if (!fEngine || !fEngine->TryGetConnectionInfo(data.ConnectionID, info))
     return {};
   switch (iRole) {
-    case Qt::DisplayRole:
-      return ConnectionNodeText(fEngine->GetConnectionInfo(data.ConnectionID),
-                                fEngine->GetConnectionState(data.ConnectionID));
+    case Qt::DisplayRole: return ConnectionNodeText(info, fEngine->GetConnectionState(data.ConnectionID));
     case Qt::DecorationRole: return ConnectionStatusImage(ConnectionNodeImage(fEngine->GetConnectionState(data.ConnectionID)));
     case ImageIndexRole: return int(ConnectionNodeImage(fEngine->GetConnectionState(data.ConnectionID)));
     case Qt::ForegroundRole:

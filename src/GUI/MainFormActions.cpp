@@ -55,6 +55,15 @@ private:
   QString fText;
 };
 
+// Refuses an ID that another connection has, in an error box; true when refused.
+bool RefuseIDInUse(const TEngine& iEngine, const std::string& iID)
+{
+  if (TConnectionInfo existing; !iEngine.TryGetConnectionInfo(iID, existing))
+    return false;
+  ShowErrorMessage(QString::fromStdString(Format("A connection with ID %s already exists.", iID)));
+  return true;
+}
+
 }  // namespace
 
 void TMainForm::CreateActions()
@@ -197,9 +206,11 @@ void TMainForm::acConnectionAddExecute()
       return;
   }
   const IPersistentObjectPtr config = configData->GetConfig();
+  const std::string id = config->FindString("ID", "");
+  if (RefuseIDInUse(*fEngine, id))
+    return;
   TFirstError error;
   error.Run([&] { fEngine->AddConnection(config); });
-  const std::string id = config->FindString("ID", "");
   const bool added = !fNodeOfConnection.contains(id);
   BringTreeInLineWithEngine();
   if (const auto found = fNodeOfConnection.find(id); added && found != fNodeOfConnection.end()) {
@@ -233,10 +244,8 @@ void TMainForm::acConnectionEditExecute()
 
   TFirstError error;
   if (newID != oldID) {
-    if (TConnectionInfo existing; fEngine->TryGetConnectionInfo(newID, existing)) {
-      ShowErrorMessage(QString::fromStdString(Format("A connection with ID %s already exists.", newID)));
+    if (RefuseIDInUse(*fEngine, newID))
       return;
-    }
     const bool wasEnabled = fEngine->GetConnectionState(oldID).IsEnabled;
     delete node->Data.StatusForm.data();  // rebuilt for whichever ID the node keeps
     error.Run([&] { fEngine->RemoveConnection(oldID); });

@@ -3,10 +3,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +22,26 @@
 #include "ModalDialog.h"
 
 namespace {
+
+// Records the error boxes shown while it lives and closes each at once.
+class TErrorBoxes final : public QObject {
+public:
+  TErrorBoxes() { qApp->installEventFilter(this); }
+  ~TErrorBoxes() override { qApp->removeEventFilter(this); }
+
+  std::vector<std::string> Texts;
+
+protected:
+  bool eventFilter(QObject* iWatched, QEvent* iEvent) override
+  {
+    auto* box = qobject_cast<QMessageBox*>(iWatched);
+    if (iEvent->type() == QEvent::Show && box && box->icon() == QMessageBox::Critical) {
+      Texts.push_back(box->text().toStdString());
+      QTimer::singleShot(0, box, &QDialog::reject);
+    }
+    return false;
+  }
+};
 
 class TMainFormActionsTest : public TMainFormTest {
 protected:
@@ -72,6 +96,38 @@ protected:
       iDialog.findChild<QPushButton*>("btnOk")->click();
     });
   }
+  // Shows the window and removes the connections as the operator does: clicks their rows (more than
+  // one with Ctrl held), clicks Remove on the tool bar and answers Yes. Returns the texts of the
+  // error boxes shown meanwhile, each closed at once.
+  std::vector<std::string> RemoveWithTheMouse(const std::vector<std::string>& iIDs)
+  {
+    Form().show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    for (const std::string& id : iIDs) {
+      QTest::mouseClick(Tree().viewport(), Qt::LeftButton, modifiers, Tree().visualRect(IndexOfConnection(id)).center());
+      modifiers = Qt::ControlModifier;
+    }
+    TErrorBoxes errorBoxes;
+    WhenModalDialogShows([](QDialog& iDialog) {
+      QTest::mouseClick(static_cast<QMessageBox&>(iDialog).button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    QTest::mouseClick(Form().findChild<QToolBar*>("tbConnections")->widgetForAction(&Action("acConnectionRemove")),
+                      Qt::LeftButton);
+    QTest::qWait(50);  // the repaints that follow
+    return errorBoxes.Texts;
+  }
+  // The connection rows of the tree.
+  size_t ConnectionRows(const QModelIndex& iParent = {})
+  {
+    size_t rows = 0;
+    for (int row = 0; row < Model().rowCount(iParent); ++row) {
+      const QModelIndex index = Model().index(row, 0, iParent);
+      rows += Model().NodeOf(index)->Data.NodeType == TConnectionNodeData::ntConnection ? 1 : ConnectionRows(index);
+    }
+    return rows;
+  }
+
   void CloseNextMessageBox(QString* oText)
   {
     WhenModalDialogShows([oText](QDialog& iDialog) {
@@ -194,6 +250,23 @@ TEST_F(TMainFormActionsTest, AddsTheNewConnectionUnderItsGroupAndSelectsIt)
   EXPECT_EQ(Form().Engine().GetConnectionState("n1").State, TConnectionState::csStopped);
 }
 
+TEST_F(TMainFormActionsTest, RefusesToAddAnIDInUseNamingIt)
+{
+  Open({Connection("a", "Desk A", false)});
+  QString error;
+  WhenModalDialogShows([&](QDialog& iDialog) {
+    auto& types = *iDialog.findChild<QTreeView*>("vstTypes");
+    types.setCurrentIndex(types.model()->index(0, 0, types.model()->index(0, 0)));
+    FillNextConfigDialog({{"edID", "a"}, {"edDescription", "Another Desk"}}, &error);
+    iDialog.findChild<QPushButton*>("btnOk")->click();
+  });
+  Action("acConnectionAdd").trigger();
+
+  EXPECT_EQ(error.toStdString(), "A connection with ID a already exists.");
+  EXPECT_EQ(Outline(), (std::vector<std::string>{"Desk A (a) - disabled"}));
+  EXPECT_EQ(Form().Engine().GetConnectionInfo("a").Description, "Desk A");
+}
+
 TEST_F(TMainFormActionsTest, EditingTheGroupMovesTheNodeAndDropsTheEmptiedGroup)
 {
   Open({Connection("a", "Desk A", false, {{"Group", "G1"}}), Connection("b", "Desk B", false, {{"Group", "G2"}})});
@@ -216,6 +289,29 @@ TEST_F(TMainFormActionsTest, RemovingTheLastMemberOfAGroupRemovesTheGroup)
   EXPECT_EQ(question.toStdString(), "Remove the selected connections?");
   EXPECT_EQ(Outline(), (std::vector<std::string>{"G2", "  Desk B (b) - disabled"}));
   EXPECT_EQ(Pages().currentWidget(), Form().findChild<QWidget*>("tsNotSelected"));
+}
+
+// The shown tree asks for the texts of its rows while they go: the tree and the engine stay in step.
+TEST_F(TMainFormActionsTest, RemovingOneRowWithTheMouseKeepsTheTreeAsTheEngineIs)
+{
+  Open({Connection("a", "Desk A", false), Connection("b", "Desk B", false), Connection("c", "Desk C", false)});
+  EXPECT_THAT(RemoveWithTheMouse({"b"}), ::testing::IsEmpty());
+  EXPECT_EQ(Form().Engine().GetConnections().size(), ConnectionRows());
+  EXPECT_EQ(Outline(), (std::vector<std::string>{"Desk A (a) - disabled", "Desk C (c) - disabled"}));
+}
+
+TEST_F(TMainFormActionsTest, RemovingSeveralRowsWithTheMouseKeepsTheTreeAsTheEngineIs)
+{
+  Open({Connection("a", "Desk A", false, {{"Group", "G1"}}), Connection("b", "Desk B", false, {{"Group", "G2"}}),
+        Connection("c", "Desk C", false, {{"Group", "G1"}}), Connection("d", "Desk D", false, {{"Group", "G1"}})});
+  SelectDisplayMode("Groups");
+  EXPECT_THAT(RemoveWithTheMouse({"a", "c"}), ::testing::IsEmpty());
+  EXPECT_EQ(Form().Engine().GetConnections().size(), ConnectionRows());
+  EXPECT_EQ(Outline(), (std::vector<std::string>{"G1", "  Desk D (d) - disabled", "G2", "  Desk B (b) - disabled"}));
+
+  EXPECT_THAT(RemoveWithTheMouse({"b", "d"}), ::testing::IsEmpty()) << "the last of two groups";
+  EXPECT_EQ(Form().Engine().GetConnections().size(), 0u);
+  EXPECT_THAT(Outline(), ::testing::IsEmpty());
 }
 
 // The engine keeps a change whose save failed; the window follows the engine, then tells.

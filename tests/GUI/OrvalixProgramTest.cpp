@@ -154,7 +154,12 @@ TEST(OrvalixProgram, InstalledItKeepsItsDataInTheUsersDataFolderElsewhereBesideI
                            "share/icons/hicolor/scalable/apps/com.tessaline.orvaleth.svg"})
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
   const std::filesystem::path desktopEntry = prefix / "share/applications/com.tessaline.orvaleth.desktop";
-  EXPECT_NE(ReadWholeFile(desktopEntry.string()).find("\nIcon=com.tessaline.orvaleth\n"), std::string::npos);
+  const std::string desktopText = ReadWholeFile(desktopEntry.string());
+  EXPECT_NE(desktopText.find("\nIcon=com.tessaline.orvaleth\n"), std::string::npos);
+  // A menu starts the program by its full path, whether or not the prefix's bin folder is on PATH.
+  EXPECT_NE(desktopText.find("\nExec=" + (prefix / "bin" / "orvalix").lexically_normal().string() + "\n"),
+            std::string::npos)
+      << desktopText;
   QProcess validate;  // a menu leaves out an entry that breaks the rules
   validate.setProcessChannelMode(QProcess::ForwardedChannels);
   validate.start(QStringLiteral("desktop-file-validate"), {ToQt(desktopEntry)});

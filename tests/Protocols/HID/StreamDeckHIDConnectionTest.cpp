@@ -272,8 +272,9 @@ TEST(StreamDeckHIDConnectionTest, RequestsForKeysTheModelLacksOrUnknownStatesAre
   for (const TCase& c : cases) {
     bed.Bed.RequestSet("deck-1", c.Path, c.Value);
     bed.Settle();
-    if (*c.Failure)
+    if (*c.Failure) {
       EXPECT_TRUE(bed.Bed.Recorder.WaitForLogStartingWith(c.Failure)) << c.Path;
+    }
   }
   EXPECT_EQ(bed.Device->Writes().size(), drawn);
   EXPECT_EQ(bed.States(), Strings{});

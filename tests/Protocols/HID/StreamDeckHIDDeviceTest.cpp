@@ -229,8 +229,9 @@ TEST(StreamDeckHIDDeviceTest, AKeyImageGoesTurnedAndEncodedInTheModelsFormat)
     EXPECT_EQ(image.Row(0)[0], given.Row(0)[0]);
 
     const std::vector<TBytes> reports = bed.Fake->Writes();
-    if (c.Reports != 0)
+    if (c.Reports != 0) {
       EXPECT_EQ(reports.size(), c.Reports) << c.ProductID;
+    }
     for (const TBytes& report : reports) {
       EXPECT_EQ(report.size(), c.ReportSize);
       EXPECT_EQ(c.JPEG ? report[2] : report[5] - 1, key) << c.ProductID;
