@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -130,6 +131,45 @@ TEST_F(HTTPClientConnectionTest, JSONLeavesArePublishedAtTheirPathsWithTheirType
   }
   EXPECT_TRUE(WaitForCaption(Bed.Cache, "http-1", "data/b/1", "x"));
   EXPECT_TRUE(WaitForCaption(Bed.Cache, "http-1", "data/d", "2.5"));
+}
+
+// A JSON object with the members "k<first>" .. "k<first + count - 1>", each holding iValue.
+std::string MembersBody(size_t iFirst, size_t iCount, int iValue)
+{
+  std::string body = "{";
+  for (size_t n = iFirst; n < iFirst + iCount; ++n)
+    body += (n == iFirst ? "\"k" : ",\"k") + std::to_string(n) + "\":" + std::to_string(iValue);
+  return body + "}";
+}
+
+// With the limit at 1000 leaves: a body far beyond it, and one with new keys on every poll.
+TEST_F(HTTPClientConnectionTest, JSONLeavesAtNewPathsBeyondTheLimitAreDroppedWithOneLogLine)
+{
+  const std::string limitReached = "Parameter limit of 1000 JSON leaves reached: leaves at further paths are dropped";
+  Options.JSONLeafLimit = 1000;
+  Config.ParseMode = THTTPClientParseMode::pmJSON;
+  Start();
+  std::string array = "[1";
+  for (int n = 1; n < 50000; ++n)
+    array += ",1";
+  Serve(array + "]");
+  EXPECT_EQ(Poll().size(), 1000u);
+  // Known paths still change; new ones stay dropped.
+  Serve(R"([2,3,{"new":1}])");
+  EXPECT_THAT(Poll(), ElementsAre("data/0=2:Integer", "data/1=3:Integer"));
+  EXPECT_EQ(std::ranges::count(Logs(), limitReached), 1);
+
+  Connection->Stop();
+  Start();
+  const size_t publishedPerPoll[] = {600, 400, 0, 0};
+  for (size_t poll = 0; poll < std::size(publishedPerPoll); ++poll) {
+    SCOPED_TRACE(poll);
+    Serve(MembersBody(poll * 600, 600, 1));
+    EXPECT_EQ(Poll().size(), publishedPerPoll[poll]);
+  }
+  Serve(R"({"k0":2,"k999":2,"k1000":2})");
+  EXPECT_THAT(Poll(), ElementsAre("data/k0=2:Integer", "data/k999=2:Integer"));
+  EXPECT_EQ(std::ranges::count(Logs(), limitReached), 2);  // once for each start
 }
 
 TEST_F(HTTPClientConnectionTest, TextModePublishesTheWholeBodyWhenItChanged)
