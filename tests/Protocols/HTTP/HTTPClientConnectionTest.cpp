@@ -255,23 +255,24 @@ TEST_F(HTTPClientConnectionTest, WithoutPollingNoRequestIsMadeUntilPollIsSetAndT
   EXPECT_TRUE(WaitForCaption(Bed.Cache, "http-1", "poll", "(Trigger)"));
 }
 
-TEST_F(HTTPClientConnectionTest, AuthorizationCarriesTheUserAndTheUTF8PasswordOnlyWithAUserName)
+TEST_F(HTTPClientConnectionTest, AuthorizationCarriesTheUserAndTheUTF8PasswordOnlyWhenTheServerAsks)
 {
   struct Case {
     const char* User;
     const char* Password;
     const char* ServerWants;  // empty: the server asks for nothing
-    const char* Authorization;
+    Strings Authorizations;   // of each request of the poll, in order
     bool Succeeds;
   };
   const Case cases[] = {
-      {"op", "p\xC3\xA4ssw\xC3\xB6rt", "op:p\xC3\xA4ssw\xC3\xB6rt", "Basic b3A6cMOkc3N3w7ZydA==", true},
-      {"op", "", "op:", "Basic b3A6", true},
-      {"", "secret", "op:secret", "", false},
-      {"", "secret", "", "", true},
+      {"op", "p\xC3\xA4ssw\xC3\xB6rt", "op:p\xC3\xA4ssw\xC3\xB6rt", {"", "Basic b3A6cMOkc3N3w7ZydA=="}, true},
+      {"op", "", "op:", {"", "Basic b3A6"}, true},
+      {"op", "secret", "", {""}, true},
+      {"", "secret", "op:secret", {""}, false},
+      {"", "secret", "", {""}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.User) + ":" + c.Password);
+    SCOPED_TRACE(std::string(c.User) + ":" + c.Password + " for " + c.ServerWants);
     Config.AuthUser = c.User;
     Config.AuthPassword = TProtectedCredential::FromPlain(c.Password);
     Server.Route("/data", THTTPTestRoute("ok").WithBasicAuth(c.ServerWants));
@@ -281,9 +282,11 @@ TEST_F(HTTPClientConnectionTest, AuthorizationCarriesTheUserAndTheUTF8PasswordOn
       Poll();
     else
       EXPECT_THAT(PollFailure(), HasSubstr("error: 401"));
-    const auto requests = Server.WaitForRequests(requestCount + 1);
-    ASSERT_EQ(requests.size(), requestCount + 1);
-    EXPECT_EQ(requests.back().Header("authorization"), c.Authorization);
+    const auto requests = Server.WaitForRequests(requestCount + c.Authorizations.size());
+    Strings authorizations;
+    for (size_t n = requestCount; n < requests.size(); ++n)
+      authorizations.push_back(requests[n].Header("authorization"));
+    EXPECT_EQ(authorizations, c.Authorizations);
     Connection->Stop();
   }
 }
