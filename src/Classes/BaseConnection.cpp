@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Classes/Format.h"
+#include "Classes/ProtectedCredential.h"
 #include "Classes/Tools.h"
 
 std::string NewConnectionID(const std::string& iTypeID)
@@ -24,6 +25,11 @@ std::string NewConnectionID(const std::string& iTypeID)
 TBaseConnectionConfigData::TBaseConnectionConfigData(const TConnectionConfigDataClassConfig& iClassConfig)
   : ID(NewConnectionID(iClassConfig.ID)), Description(iClassConfig.Description), fClassConfig(&iClassConfig)
 {
+}
+
+void TBaseConnectionConfigData::ProtectCredentials(IPersistentObject& ioConfig) const
+{
+  ProtectCredentialKeys(ioConfig, CredentialKeys());
 }
 
 IPersistentObjectPtr TBaseConnectionConfigData::GetConfig() const

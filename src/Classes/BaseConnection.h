@@ -47,6 +47,10 @@ public:
   virtual void SetConfig(const IPersistentObjectPtr& iConfig);
   // The keys of GetConfig that hold credentials (protected text, see ProtectedCredential.h).
   virtual std::vector<std::string_view> CredentialKeys() const { return {}; }
+  // Makes a configuration in GetConfig's form (read from a file, given by a dialog) fit to be saved,
+  // with no credential in the clear: by default the plain text under CredentialKeys is protected.
+  // Fails with ECredentialError when no master key is available.
+  virtual void ProtectCredentials(IPersistentObject& ioConfig) const;
 
   // The metadata of the object's actual class (GetClassConfig<T>() gives a class's).
   const std::string& GetTypeID() const { return fClassConfig->ID; }

@@ -184,6 +184,7 @@ TConnectionInfo TEngine::AddConnection(const IPersistentObjectPtr& iConfig)
     throw std::runtime_error("Duplicates not allowed");
   TEngineConnectionInfo& record =
       *fConnections.emplace(id, std::make_unique<TEngineConnectionInfo>(CloneObject(iConfig))).first->second;
+  ProtectCredentials(*record.Config);
   SaveConfig();
   UpdateStaticParameters(record);
   return record.Info;
@@ -252,7 +253,7 @@ void TEngine::ProtectCredentials(IPersistentObject& ioConfig)
   if (!TConnectionTypeRegistry::TryGetConnectionTypeInfo(ioConfig.FindString("Type", ""), type))
     return;
   try {
-    ProtectCredentialKeys(ioConfig, type.ConfigDataClass()->CredentialKeys());
+    type.ConfigDataClass()->ProtectCredentials(ioConfig);
   } catch (const ECredentialError& e) {
     Log(TLogLevel::llError, ioConfig.FindString("ID", ""), Format("Credentials kept as read: %s", e.what()));
   }

@@ -282,8 +282,11 @@ std::string TIdHTTPEx::Perform(const std::string& iURL, const std::function<void
     Check(curl_easy_setopt(handle, CURLOPT_CAINFO, CACertificateFile.c_str()));
   if (!fUserAgent.empty())
     Check(curl_easy_setopt(handle, CURLOPT_USERAGENT, fUserAgent.c_str()));
+  // Credentials (these or a URL's user information) go out only once the server asked for them
+  // with a 401, and only as basic authentication: with a second bit set the library first asks
+  // without any.
+  Check(curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_ONLY)));
   if (!Username.empty()) {
-    Check(curl_easy_setopt(handle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)));
     Check(curl_easy_setopt(handle, CURLOPT_USERNAME, Username.c_str()));
     Check(curl_easy_setopt(handle, CURLOPT_PASSWORD, Password.c_str()));
   }

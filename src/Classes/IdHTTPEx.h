@@ -94,7 +94,8 @@ public:
   // (otherwise none).
   TIdHTTPEx(int iReadTimeout, bool iSetUserAgent);
 
-  // Basic authentication is sent when Username is not empty.
+  // Basic authentication with these when Username is not empty, sent only when the server answers
+  // 401 without it: the request is then made once more with it.
   std::string Username;
   std::string Password;
   // Trust only this PEM file's certificates instead of the system's (for tests); empty for the system's.

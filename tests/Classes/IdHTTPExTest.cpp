@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 using testing::HasSubstr;
 using testing::Not;
@@ -76,11 +78,9 @@ protected:
   HTTPTestServer fServer;
 };
 
-TEST_F(IdHTTPExTest, GetSendsTheUserAgentAndBasicAuthenticationAndReportsProgress)
+TEST_F(IdHTTPExTest, GetSendsTheUserAgentAndReportsProgress)
 {
   TIdHTTPEx client(TIdHTTPEx::DefaultReadTimeout, true);
-  client.Username = "op";
-  client.Password = "se:cret";
   int progressCalls = 0;
   client.OnProgress = [&] { ++progressCalls; };
   EXPECT_EQ(client.Get(fServer.URL("/a/b?x=1")), "OK");
@@ -95,9 +95,38 @@ TEST_F(IdHTTPExTest, GetSendsTheUserAgentAndBasicAuthenticationAndReportsProgres
   EXPECT_EQ(requests[0].Method, "GET");
   EXPECT_EQ(requests[0].Target, "/a/b?x=1");
   EXPECT_EQ(requests[0].Header("user-agent"), ProgramUserAgent());
-  EXPECT_EQ(requests[0].Header("authorization"), "Basic b3A6c2U6Y3JldA==");  // "op:se:cret"
   EXPECT_EQ(requests[1].Header("user-agent"), "");
-  EXPECT_EQ(requests[1].Header("authorization"), "");
+}
+
+TEST_F(IdHTTPExTest, BasicAuthenticationGoesOutOnlyAfterTheServerAskedForIt)
+{
+  struct Case {
+    const char* Name;
+    std::string URL;
+    const char* Username;
+    std::vector<std::string> Authorizations;  // of each request made, in order
+  };
+  const std::string userInfo = "op:se%3Acret@127.0.0.1:" + std::to_string(fServer.Port());
+  fServer.Route("/private", THTTPTestRoute("secret data").WithBasicAuth("op:se:cret"));
+  const Case cases[] = {
+      {"asked, user set", fServer.URL("/private"), "op", {"", "Basic b3A6c2U6Y3JldA=="}},  // "op:se:cret"
+      {"asked, user in the URL", "http://" + userInfo + "/private", "", {"", "Basic b3A6c2U6Y3JldA=="}},
+      {"never asked, user set", fServer.URL("/public"), "op", {""}},
+      {"never asked, user in the URL", "http://" + userInfo + "/public", "", {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const size_t before = fServer.WaitForRequests(0).size();
+    TIdHTTPEx client(TIdHTTPEx::DefaultReadTimeout, true);
+    client.Username = c.Username;
+    client.Password = "se:cret";
+    EXPECT_EQ(client.Get(c.URL), c.Authorizations.size() == 2 ? "secret data" : "OK");
+    const auto requests = fServer.WaitForRequests(before + c.Authorizations.size());
+    std::vector<std::string> authorizations;
+    for (size_t n = before; n < requests.size(); ++n)
+      authorizations.push_back(requests[n].Header("authorization"));
+    EXPECT_EQ(authorizations, c.Authorizations);
+  }
 }
 
 TEST_F(IdHTTPExTest, PostSendsABodyOrMultipartFormData)

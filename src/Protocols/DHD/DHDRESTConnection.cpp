@@ -1,5 +1,6 @@
 #include "Protocols/DHD/DHDRESTConnection.h"
 
+#include "Classes/Format.h"
 #include "Classes/IdHTTPEx.h"
 #include "Classes/Tools.h"
 #include "Protocols/DHD/DHDRESTPicture.h"
@@ -27,6 +28,44 @@ constexpr TGetAction GetActions[] = {
 bool InRange(int iNumber, int iCount)
 {
   return iNumber >= 1 && iNumber <= iCount;
+}
+
+bool IsHostNameCharacter(char iChar)
+{
+  return (iChar >= 'A' && iChar <= 'Z') || (iChar >= 'a' && iChar <= 'z') || (iChar >= '0' && iChar <= '9') ||
+         iChar == '-' || iChar == '.' || iChar == '_';
+}
+
+bool IsIPv6Character(char iChar)
+{
+  return (iChar >= '0' && iChar <= '9') || (iChar >= 'A' && iChar <= 'F') || (iChar >= 'a' && iChar <= 'f') ||
+         iChar == ':' || iChar == '.';
+}
+
+// The character as a message shows it; the rest of the host is left out, as it may hold a credential
+// ("user:password@console").
+std::string CharacterText(char iChar)
+{
+  if (iChar == ' ')
+    return "a blank";
+  if (iChar > ' ' && iChar < 0x7F)
+    return Format("\"%s\"", iChar);
+  return Format("the byte 0x%.2x", static_cast<unsigned char>(iChar));
+}
+
+// Fails unless iHost is a host name, an IPv4 address or an IPv6 address in brackets: with anything
+// else the URL's host would be taken from elsewhere (an empty host makes "http:///action/..." read
+// "action" as the host, a "/" or "?" ends the host early, an "@" makes what precedes it user
+// information).
+void CheckHost(const std::string& iHost)
+{
+  if (iHost.empty())
+    throw EConnectionError("No host is set");
+  const bool bracketed = iHost.size() > 2 && iHost.front() == '[' && iHost.back() == ']';
+  const std::string_view inner = bracketed ? std::string_view(iHost).substr(1, iHost.size() - 2) : iHost;
+  for (const char c : inner)
+    if (bracketed ? !IsIPv6Character(c) : !IsHostNameCharacter(c))
+      throw EConnectionError(Format("The host holds %s, which a host name or address cannot hold", CharacterText(c)));
 }
 
 }  // namespace
@@ -62,6 +101,7 @@ TDHDRESTConnection::TDHDRESTConnection(const TConnectionContext& iContext, TBase
 std::string TDHDRESTConnection::BuildURL(const TDHDRESTConnectionConfigData& iConfig, std::string_view iToken,
                                          std::string_view iAction, const TQuery* iQuery)
 {
+  CheckHost(iConfig.Host);
   std::string url = "http://" + iConfig.Host;
   if (iConfig.Port != DHDRESTDefaultPort)
     url += ":" + std::to_string(iConfig.Port);
@@ -77,6 +117,7 @@ std::string TDHDRESTConnection::BuildURL(const TDHDRESTConnectionConfigData& iCo
 
 void TDHDRESTConnection::DoStart()
 {
+  CheckHost(fDHDRESTConfigData.Host);
   fToken = fDHDRESTConfigData.Token.Reveal("Token");
 }
 

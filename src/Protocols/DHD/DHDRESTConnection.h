@@ -25,12 +25,14 @@ public:
   TDHDRESTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData);
 
   // "http://" + host, ":" + port unless it is 80, the action, and with iQuery "?Token=..." and the
-  // pairs, every value URL-encoded.
+  // pairs, every value URL-encoded. Fails with EConnectionError when the host is empty or not a host
+  // name, an IPv4 address or an IPv6 address in brackets.
   static std::string BuildURL(const TDHDRESTConnectionConfigData& iConfig, std::string_view iToken,
                               std::string_view iAction, const TQuery* iQuery);
 
 protected:
-  // Reveals the token: a token that cannot be unprotected fails the start, naming the key.
+  // Checks the host as BuildURL does and reveals the token: a token that cannot be unprotected fails
+  // the start, naming the key.
   void DoStart() override;
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
 

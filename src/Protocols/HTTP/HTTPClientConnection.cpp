@@ -15,13 +15,34 @@ TParameterValue JSONNumberValue(double iNumber)
   return TParameterValue(iNumber);
 }
 
+// The value of a leaf: null as an empty text.
+TParameterValue JSONLeafValue(IPersistentStorage& iLeaf)
+{
+  switch (iLeaf.GetType()) {
+    case TPersistentType::ptNumber:
+      return JSONNumberValue(iLeaf.AsNumber()->GetValue());
+    case TPersistentType::ptString:
+      return TParameterValue(iLeaf.AsString()->GetValue());
+    case TPersistentType::ptBoolean:
+      return TParameterValue(iLeaf.AsBoolean()->GetValue());
+    default:
+      return TParameterValue(std::string());
+  }
+}
+
 }  // namespace
 
 THTTPClientConnection::THTTPClientConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
                                              const THTTPClientPollOptions& iOptions)
   : TBaseParameterConnection(iContext, iConfigData),
     fHTTPClientConfigData(dynamic_cast<const THTTPClientConnectionConfigData&>(iConfigData)),
-    fOptions(iOptions)
+    fOptions(iOptions),
+    fLeaves(
+        [this](size_t iLimit) {
+          LogFmt(TLogLevel::llWarning, "Parameter limit of %d JSON leaves reached: leaves at further paths are dropped",
+                 static_cast<int64_t>(iLimit));
+        },
+        iOptions.JSONLeafLimit)
 {
 }
 
@@ -101,31 +122,23 @@ void THTTPClientConnection::Poll()
 void THTTPClientConnection::PublishJSONValue(const std::string& iPath, const IPersistentStoragePtr& iValue)
 {
   switch (iValue->GetType()) {
-    case TPersistentType::ptNull:
-      UpdateParameter(iPath, TParameterValue(std::string()), true);
-      break;
-    case TPersistentType::ptNumber:
-      UpdateParameter(iPath, JSONNumberValue(iValue->AsNumber()->GetValue()), true);
-      break;
-    case TPersistentType::ptString:
-      UpdateParameter(iPath, TParameterValue(iValue->AsString()->GetValue()), true);
-      break;
-    case TPersistentType::ptBoolean:
-      UpdateParameter(iPath, TParameterValue(iValue->AsBoolean()->GetValue()), true);
-      break;
     case TPersistentType::ptArray: {
       const IPersistentArrayPtr array = iValue->AsArray();
       for (int index = 0; index < array->GetCount(); ++index)
         PublishJSONValue(iPath + "/" + std::to_string(index), array->GetItem(index));
-      break;
+      return;
     }
     case TPersistentType::ptObject: {
       const IPersistentObjectPtr object = iValue->AsObject();
       for (const std::string& name : object->GetNames())
         PublishJSONValue(iPath + "/" + name, object->GetValue(name));
-      break;
+      return;
     }
     case TPersistentType::ptDateTime:
-      break;  // the model holds no such values
+      return;  // the model holds no such values
+    default:
+      // A leaf beyond the limit is dropped before its value is made.
+      if (fLeaves.Admit(iPath))
+        UpdateParameter(iPath, JSONLeafValue(*iValue), true);
   }
 }

@@ -1,5 +1,7 @@
 #include "Protocols/HTTP/HTTPClientConnectionConfigData.h"
 
+#include "Classes/URLUserInfo.h"
+
 IPersistentObjectPtr THTTPClientConnectionConfigData::GetConfig() const
 {
   auto config = TBaseParameterConnectionConfigData::GetConfig();
@@ -24,6 +26,18 @@ void THTTPClientConnectionConfigData::SetConfig(const IPersistentObjectPtr& iCon
   PollingInterval = FindInt(*iConfig, "PollingInterval", DefaultPollingInterval);
   ParseMode = TEnum<THTTPClientParseMode>::FromKeyDef(iConfig->FindString("ParseMode", ""),
                                                      THTTPClientParseMode::pmNone);
+}
+
+void THTTPClientConnectionConfigData::ProtectCredentials(IPersistentObject& ioConfig) const
+{
+  if (const auto userInfo = TakeURLUserInfo(ioConfig.FindString("URL", ""))) {
+    ioConfig.SetString("URL", userInfo->URL);
+    if (ioConfig.FindString("AuthUser", "").empty()) {
+      ioConfig.SetString("AuthUser", userInfo->User);
+      ioConfig.SetString("AuthPassword", userInfo->Password);
+    }
+  }
+  TBaseParameterConnectionConfigData::ProtectCredentials(ioConfig);
 }
 
 void THTTPClientConnectionConfigData::DoEnumerateParameters(const TParameterCallback& iCallback) const

@@ -41,6 +41,11 @@ public:
   // counts) as None.
   void SetConfig(const IPersistentObjectPtr& iConfig) override;
   std::vector<std::string_view> CredentialKeys() const override { return {"AuthPassword", "AuthToken"}; }
+  // Besides protecting the password and the token: a "URL" with user information
+  // ("http://user:password@host/...") loses it, and without an "AuthUser" of their own its user
+  // name and password become "AuthUser" and "AuthPassword", so that they are protected and sent as
+  // those are. With an "AuthUser" the URL's were never sent and are dropped.
+  void ProtectCredentials(IPersistentObject& ioConfig) const override;
 
   std::string URL;
   std::string AuthUser;  // empty: no credentials are sent

@@ -45,7 +45,11 @@ TMQTTStatusLog MQTTStatusLog(TMQTTConnectionStatus iStatus)
 TMQTTConnection::TMQTTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
   : TBaseParameterConnection(iContext, iConfigData, TConnectionSubState::cssNotConnected),
     fMQTTConfigData(dynamic_cast<const TMQTTConnectionConfigData&>(iConfigData)),
-    fPublishedTopics(ValidTopicNamesIgnoringCase(fMQTTConfigData.PublishedTopics))
+    fPublishedTopics(ValidTopicNamesIgnoringCase(fMQTTConfigData.PublishedTopics)),
+    fDynamicParameters([this](size_t iLimit) {
+      LogFmt(TLogLevel::llWarning, "Parameter limit of %d topics reached: messages on further topics are dropped",
+             static_cast<int64_t>(iLimit));
+    })
 {
   for (const TParameterInfo& parameter : fMQTTConfigData.EnumerateParameters())
     fStaticParameters.insert(parameter.ID);
@@ -118,17 +122,8 @@ void TMQTTConnection::ClientConnectedStatusChanged(bool iConnected, TMQTTConnect
 void TMQTTConnection::ClientPublishReceived(std::string_view iTopic, std::string_view iPayload)
 {
   std::string topic(iTopic);
-  if (!fStaticParameters.contains(topic) && !fDynamicParameters.contains(topic)) {
-    if (fDynamicParameters.size() >= fDynamicParameterLimit) {
-      if (!fDynamicParameterLimitLogged) {
-        fDynamicParameterLimitLogged = true;
-        LogFmt(TLogLevel::llWarning, "Parameter limit of %d topics reached: messages on further topics are dropped",
-               static_cast<int64_t>(fDynamicParameterLimit));
-      }
-      return;
-    }
-    fDynamicParameters.insert(topic);
-  }
+  if (!fStaticParameters.contains(topic) && !fDynamicParameters.Admit(topic))
+    return;
   UpdateParameter(topic, TParameterValue(RepairUtf8(iPayload)), false);
 }
 

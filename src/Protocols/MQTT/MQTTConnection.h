@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "Classes/BaseParameterConnection.h"
+#include "Classes/DynamicParameterLimit.h"
 #include "Classes/SimpleThread.h"
 #include "Protocols/MQTT/MQTTClient.h"
 #include "Protocols/MQTT/MQTTConnectionConfigData.h"
@@ -26,14 +27,14 @@ public:
   static constexpr uint32_t DefaultReconnectInterval = 5000;
   // Topics found at run time that become parameters; messages on further new topics are dropped,
   // so that a wildcard subscription cannot grow the parameter cache without bound.
-  static constexpr size_t DefaultDynamicParameterLimit = 100000;
+  static constexpr size_t DefaultDynamicParameterLimit = TDynamicParameterLimit::DefaultLimit;
 
   TMQTTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData);
   ~TMQTTConnection() override;
 
   // Settings for tests, before Start.
   void SetReconnectInterval(uint32_t iMilliseconds) { fReconnectInterval = iMilliseconds; }
-  void SetDynamicParameterLimit(size_t iLimit) { fDynamicParameterLimit = iLimit; }
+  void SetDynamicParameterLimit(size_t iLimit) { fDynamicParameters.SetLimit(iLimit); }
 
   // The client's events, raised on its network thread.
   void ClientConnectedStatusChanged(bool iConnected, TMQTTConnectionStatus iStatus);
@@ -57,9 +58,7 @@ private:
   uint32_t fReconnectInterval = DefaultReconnectInterval;
   // Used on the client's network thread only.
   std::unordered_set<std::string> fStaticParameters;
-  std::unordered_set<std::string> fDynamicParameters;
-  size_t fDynamicParameterLimit = DefaultDynamicParameterLimit;
-  bool fDynamicParameterLimitLogged = false;
+  TDynamicParameterLimit fDynamicParameters;
   std::unique_ptr<TMQTTClient> fClient;
   std::unique_ptr<TSimpleThread> fConnectThread;  // last: stopped first
 };

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -84,6 +85,42 @@ TEST(DHDRESTURL, PortOnlyWhenNot80AndEveryValueEncoded)
   EXPECT_EQ(URLEncodeValue("Mic 1/2"), "Mic+1%2F2");
   EXPECT_EQ(URLEncodeValue("\xC3\x84&=?#+%\x7F"), "%C3%84%26%3D%3F%23%2B%25%7F");
   EXPECT_EQ(URLEncodeValue(""), "");
+}
+
+TEST_F(DHDRESTConnectionTest, AnEmptyOrMalformedHostFailsTheStartAndNothingIsSent)
+{
+  const std::string server = "127.0.0.1:" + std::to_string(Server.Port());
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "No host is set"},
+      {server, "The host holds \":\", which a host name or address cannot hold"},
+      {server + "/action", "The host holds \":\", which a host name or address cannot hold"},
+      {"op:secret@" + server, "The host holds \":\", which a host name or address cannot hold"},
+      {"console/x", "The host holds \"/\", which a host name or address cannot hold"},
+      {"op@console", "The host holds \"@\", which a host name or address cannot hold"},
+      {"console?x", "The host holds \"?\", which a host name or address cannot hold"},
+      {"console#x", "The host holds \"#\", which a host name or address cannot hold"},
+      {"con sole", "The host holds a blank, which a host name or address cannot hold"},
+      {" ", "The host holds a blank, which a host name or address cannot hold"},
+      {"console\t", "The host holds the byte 0x09, which a host name or address cannot hold"},
+      {"console\xC3\x84", "The host holds the byte 0xC3, which a host name or address cannot hold"},
+      {"[::1", "The host holds \"[\", which a host name or address cannot hold"},
+      {"[127.0.0.1]/x]", "The host holds \"]\", which a host name or address cannot hold"},
+  };
+  Config.Port = DHDRESTDefaultPort;  // nothing after the host to end it
+  for (const auto& [host, failure] : cases) {
+    SCOPED_TRACE(host);
+    Config.Host = host;
+    EXPECT_EQ(FailureOf([&] { Start(); }), failure);
+    // Were the start to succeed, the request would reach the server.
+    Bed.RequestSet("rest-1", "globallabel/1", "x");
+    EXPECT_THROW(TDHDRESTConnection::BuildURL(Config, "t", "/action/loadch", nullptr), EConnectionError);
+  }
+  for (const char* host : {"console", "studio-1.example.org", "Console_2", "10.0.0.1", "[::1]", "[fe80::1:2]"}) {
+    Config.Host = host;
+    EXPECT_EQ(TDHDRESTConnection::BuildURL(Config, "t", "/action/loadch", nullptr),
+              "http://" + std::string(host) + "/action/loadch");
+  }
+  EXPECT_TRUE(Server.WaitForRequests(1, std::chrono::seconds(2)).empty());
 }
 
 TEST_F(DHDRESTConnectionTest, SetRequestsBecomeRequestsAndEchoesWithinTheRanges)

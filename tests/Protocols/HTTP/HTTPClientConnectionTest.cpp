@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -132,6 +133,45 @@ TEST_F(HTTPClientConnectionTest, JSONLeavesArePublishedAtTheirPathsWithTheirType
   EXPECT_TRUE(WaitForCaption(Bed.Cache, "http-1", "data/d", "2.5"));
 }
 
+// A JSON object with the members "k<first>" .. "k<first + count - 1>", each holding iValue.
+std::string MembersBody(size_t iFirst, size_t iCount, int iValue)
+{
+  std::string body = "{";
+  for (size_t n = iFirst; n < iFirst + iCount; ++n)
+    body += (n == iFirst ? "\"k" : ",\"k") + std::to_string(n) + "\":" + std::to_string(iValue);
+  return body + "}";
+}
+
+// With the limit at 1000 leaves: a body far beyond it, and one with new keys on every poll.
+TEST_F(HTTPClientConnectionTest, JSONLeavesAtNewPathsBeyondTheLimitAreDroppedWithOneLogLine)
+{
+  const std::string limitReached = "Parameter limit of 1000 JSON leaves reached: leaves at further paths are dropped";
+  Options.JSONLeafLimit = 1000;
+  Config.ParseMode = THTTPClientParseMode::pmJSON;
+  Start();
+  std::string array = "[1";
+  for (int n = 1; n < 50000; ++n)
+    array += ",1";
+  Serve(array + "]");
+  EXPECT_EQ(Poll().size(), 1000u);
+  // Known paths still change; new ones stay dropped.
+  Serve(R"([2,3,{"new":1}])");
+  EXPECT_THAT(Poll(), ElementsAre("data/0=2:Integer", "data/1=3:Integer"));
+  EXPECT_EQ(std::ranges::count(Logs(), limitReached), 1);
+
+  Connection->Stop();
+  Start();
+  const size_t publishedPerPoll[] = {600, 400, 0, 0};
+  for (size_t poll = 0; poll < std::size(publishedPerPoll); ++poll) {
+    SCOPED_TRACE(poll);
+    Serve(MembersBody(poll * 600, 600, 1));
+    EXPECT_EQ(Poll().size(), publishedPerPoll[poll]);
+  }
+  Serve(R"({"k0":2,"k999":2,"k1000":2})");
+  EXPECT_THAT(Poll(), ElementsAre("data/k0=2:Integer", "data/k999=2:Integer"));
+  EXPECT_EQ(std::ranges::count(Logs(), limitReached), 2);  // once for each start
+}
+
 TEST_F(HTTPClientConnectionTest, TextModePublishesTheWholeBodyWhenItChanged)
 {
   struct Step {
@@ -215,23 +255,24 @@ TEST_F(HTTPClientConnectionTest, WithoutPollingNoRequestIsMadeUntilPollIsSetAndT
   EXPECT_TRUE(WaitForCaption(Bed.Cache, "http-1", "poll", "(Trigger)"));
 }
 
-TEST_F(HTTPClientConnectionTest, AuthorizationCarriesTheUserAndTheUTF8PasswordOnlyWithAUserName)
+TEST_F(HTTPClientConnectionTest, AuthorizationCarriesTheUserAndTheUTF8PasswordOnlyWhenTheServerAsks)
 {
   struct Case {
     const char* User;
     const char* Password;
     const char* ServerWants;  // empty: the server asks for nothing
-    const char* Authorization;
+    Strings Authorizations;   // of each request of the poll, in order
     bool Succeeds;
   };
   const Case cases[] = {
-      {"op", "p\xC3\xA4ssw\xC3\xB6rt", "op:p\xC3\xA4ssw\xC3\xB6rt", "Basic b3A6cMOkc3N3w7ZydA==", true},
-      {"op", "", "op:", "Basic b3A6", true},
-      {"", "secret", "op:secret", "", false},
-      {"", "secret", "", "", true},
+      {"op", "p\xC3\xA4ssw\xC3\xB6rt", "op:p\xC3\xA4ssw\xC3\xB6rt", {"", "Basic b3A6cMOkc3N3w7ZydA=="}, true},
+      {"op", "", "op:", {"", "Basic b3A6"}, true},
+      {"op", "secret", "", {""}, true},
+      {"", "secret", "op:secret", {""}, false},
+      {"", "secret", "", {""}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.User) + ":" + c.Password);
+    SCOPED_TRACE(std::string(c.User) + ":" + c.Password + " for " + c.ServerWants);
     Config.AuthUser = c.User;
     Config.AuthPassword = TProtectedCredential::FromPlain(c.Password);
     Server.Route("/data", THTTPTestRoute("ok").WithBasicAuth(c.ServerWants));
@@ -241,9 +282,11 @@ TEST_F(HTTPClientConnectionTest, AuthorizationCarriesTheUserAndTheUTF8PasswordOn
       Poll();
     else
       EXPECT_THAT(PollFailure(), HasSubstr("error: 401"));
-    const auto requests = Server.WaitForRequests(requestCount + 1);
-    ASSERT_EQ(requests.size(), requestCount + 1);
-    EXPECT_EQ(requests.back().Header("authorization"), c.Authorization);
+    const auto requests = Server.WaitForRequests(requestCount + c.Authorizations.size());
+    Strings authorizations;
+    for (size_t n = requestCount; n < requests.size(); ++n)
+      authorizations.push_back(requests[n].Header("authorization"));
+    EXPECT_EQ(authorizations, c.Authorizations);
     Connection->Stop();
   }
 }

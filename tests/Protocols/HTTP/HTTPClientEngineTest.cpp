@@ -41,3 +41,55 @@ TEST(HTTPClientEngine, AConfiguredConnectionPollsTheServerIntoTheCacheAndTheSave
   const std::string saved = ReadWholeFile((folder.Path() / "config.json").string());
   EXPECT_EQ(saved.find("clear"), std::string::npos) << saved;
 }
+
+// However a configuration comes (the file, a new connection, an edited one), the user information
+// of its URL is saved as the protected user and password, and the polls still authenticate with it.
+TEST(HTTPClientEngine, AUserAndPasswordInTheURLAreSavedProtectedAndNotInTheURL)
+{
+  RegisterBuiltinConnectionTypes();
+  const CredentialKeyScope keys;
+  HTTPTestServer server;
+  server.Route("/status.json", THTTPTestRoute(R"({"on":true})").WithBasicAuth("url-user:url@secret"));
+  const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+  TempFolder folder;
+  std::ofstream(folder.Path() / "config.json")
+      << R"({"Connections": [{"Type": "HTTPClient", "ID": "from-file", "URL": "http://url-user:url%40secret@)" << host
+      << R"(/status.json", "PollingInterval": 50, "ParseMode": "JSON"}]})";
+  const auto config = [&](const std::string& iID, const std::string& iURL, const std::string& iAuthUser) {
+    return ParsePersistentJSON(R"({"Type": "HTTPClient", "ID": ")" + iID + R"(", "URL": ")" + iURL +
+                               R"(", "AuthUser": ")" + iAuthUser + R"(", "PollingEnabled": false})")
+        ->AsObject();
+  };
+  struct Expected {
+    const char* ID;
+    std::string URL;
+    const char* AuthUser;
+  };
+  const Expected expected[] = {
+      {"from-file", server.URL("/status.json"), "url-user"},
+      {"added", server.URL("/added?q=1#f"), "added-user"},
+      // With a user of its own, the URL's were never sent.
+      {"edited", server.URL("/edited"), "op"},
+  };
+
+  {
+    TEngine engine(folder.Path().string() + "/");
+    engine.Initialize();
+    engine.AddConnection(config("added", "http://added-user:added-secret@" + host + "/added?q=1#f", ""));
+    engine.AddConnection(config("edited", server.URL("/edited"), "op"));
+    engine.SetConnectionConfig("edited", config("edited", "http://edited-user:edited-secret@" + host + "/edited", "op"));
+    for (const Expected& e : expected) {
+      SCOPED_TRACE(e.ID);
+      const IPersistentObjectPtr saved = engine.GetConnectionConfig(e.ID);
+      EXPECT_EQ(saved->FindString("URL", ""), e.URL);
+      EXPECT_EQ(saved->FindString("AuthUser", ""), e.AuthUser);
+    }
+    engine.StartEnabledConnections();
+    EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "from-file", "data/on", "true"));
+    engine.Finalize();
+  }
+
+  const std::string saved = ReadWholeFile((folder.Path() / "config.json").string());
+  for (const char* secret : {"secret", "url%40"})
+    EXPECT_EQ(saved.find(secret), std::string::npos) << secret << " in " << saved;
+}

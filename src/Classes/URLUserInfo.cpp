@@ -1,0 +1,50 @@
+#include "Classes/URLUserInfo.h"
+
+#include "Classes/IdHTTPEx.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace {
+
+// The part as iFlags ask for it; none when the address has no such part.
+std::optional<std::string> Part(CURLU* iURL, CURLUPart iPart, unsigned int iFlags)
+{
+  char* text = nullptr;
+  if (curl_url_get(iURL, iPart, &text, iFlags) != CURLUE_OK)
+    return std::nullopt;
+  std::string part = text;
+  curl_free(text);
+  return part;
+}
+
+// The part percent-decoded, or as written when it does not decode (a control character).
+std::optional<std::string> DecodedPart(CURLU* iURL, CURLUPart iPart)
+{
+  if (auto decoded = Part(iURL, iPart, CURLU_URLDECODE))
+    return decoded;
+  return Part(iURL, iPart, 0);
+}
+
+}  // namespace
+
+std::optional<TURLUserInfo> TakeURLUserInfo(const std::string& iURL)
+{
+  InitializeHTTPClient();
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, iURL.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_DEFAULT_SCHEME) !=
+                  CURLUE_OK)
+    return std::nullopt;
+  const std::optional<std::string> user = DecodedPart(url.get(), CURLUPART_USER);
+  const std::optional<std::string> password = DecodedPart(url.get(), CURLUPART_PASSWORD);
+  if (!user && !password)
+    return std::nullopt;
+  if (curl_url_set(url.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK)
+    return std::nullopt;
+  std::optional<std::string> rest = Part(url.get(), CURLUPART_URL, 0);
+  if (!rest)
+    return std::nullopt;
+  return TURLUserInfo{std::move(*rest), user.value_or(""), password.value_or("")};
+}
