@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// A JACK server of this test process alone, on the dummy driver (no sound hardware), under a name
+// of its own that every JACK client of the process uses (JACK_DEFAULT_SERVER). It ends with the
+// object, or with the process should the test die.
+//
+//   TJackDummyServer server;
+//   if (const std::string problem = server.Start(); !problem.empty())
+//     GTEST_SKIP() << problem;
+class TJackDummyServer {
+public:
+  TJackDummyServer() = default;
+  ~TJackDummyServer();
+  TJackDummyServer(const TJackDummyServer&) = delete;
+  TJackDummyServer& operator=(const TJackDummyServer&) = delete;
+
+  // Empty once a client can connect; else why the server does not run (jackd missing: install the
+  // Debian package jackd2).
+  std::string Start();
+  // Ends the server at once, as a crash would, and waits until it is gone.
+  void Kill();
+
+private:
+  pid_t fPid = -1;
+};
