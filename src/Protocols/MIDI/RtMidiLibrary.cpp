@@ -202,7 +202,7 @@ public:
     return Midi::NoError;
   }
 
-  // The sequencer takes a message of any length.
+  // RtMidi tells no limit of the sequencer's: a message of any length is handed on.
   size_t LongMessageLimit() const override { return std::numeric_limits<size_t>::max(); }
   // The sequencer does not close ports by itself.
   std::string ClosedReason() const override { return {}; }
