@@ -1,6 +1,8 @@
 #include "Protocols/MIDI/MidiOutputConnection.h"
 
 #include <charconv>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "Classes/Format.h"
@@ -116,16 +118,16 @@ void TMidiOutputConnection::HandleMidiMessage(uint32_t iMessage, uint32_t, uint3
 {
   if (iMessage != Midi::MOM_DONE && iMessage != Midi::MOM_CLOSE)
     return;
-  std::string closedReason;
+  std::optional<std::string> closedReason;
   {
     std::lock_guard guard(fSysExLock);
     // A closed port reports no message in flight done: the queue hands it the next, which it
     // refuses, and so the queue empties.
     fSysExPending = false;
-    if (iMessage == Midi::MOM_CLOSE && fPort)
+    if (iMessage == Midi::MOM_CLOSE && fPort)  // not while the connection stops and closes it itself
       closedReason = fPort->ClosedReason();
   }
-  if (iMessage == Midi::MOM_CLOSE)
-    LogFmt(TLogLevel::llError, "MIDI port closed: %s", closedReason);
+  if (closedReason)
+    LogFmt(TLogLevel::llError, "MIDI port closed: %s", *closedReason);
   fSysExQueue->Thread().SignalEvent();
 }
