@@ -22,7 +22,7 @@ constexpr size_t ShortRecordSize = 4;
 // Room for 4,095 short messages between two of JACK's cycles; a send finding it full fails.
 constexpr size_t ShortRingSize = 16384;
 // What a JACK MIDI port buffer needs besides one event's bytes: its own header and the event's
-// (48 bytes in JACK 2, less in PipeWire's JACK), with room to spare.
+// (48 bytes in JACK 2), with room to spare.
 constexpr size_t MidiBufferOverhead = 64;
 
 // Sends through a JACK client of its own. Short messages go into a ring and a system-exclusive
