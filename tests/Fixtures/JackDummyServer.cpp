@@ -38,13 +38,18 @@ std::optional<std::filesystem::path> FindProgram(const std::string& iName)
 
 std::string TJackDummyServer::Start()
 {
+  fName = "orvalix-test-" + std::to_string(::getpid());
+  ::setenv("JACK_DEFAULT_SERVER", fName.c_str(), 1);
+  ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+  return Launch();
+}
+
+std::string TJackDummyServer::Launch()
+{
   const std::optional<std::filesystem::path> jackd = FindProgram("jackd");
   if (!jackd)
     return "jackd is not installed (Debian package jackd2)";
-  const std::string name = "orvalix-test-" + std::to_string(::getpid());
-  ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-  ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-  const std::vector<std::string> arguments{jackd->string(), "-n", name, "-r", "-d", "dummy", "-r", "48000", "-p", "128"};
+  const std::vector<std::string> arguments{jackd->string(), "-n", fName, "-r", "-d", "dummy", "-r", "48000", "-p", "128"};
   std::vector<char*> argv;
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -87,12 +92,34 @@ void TJackDummyServer::Kill()
   ::kill(fPid, SIGKILL);
   ::waitpid(fPid, nullptr, 0);
   fPid = -1;
+  fKilled = true;
+}
+
+void TJackDummyServer::Terminate()
+{
+  if (fPid <= 0)
+    return;
+  ::kill(fPid, SIGTERM);
+  ::waitpid(fPid, nullptr, 0);
+  fPid = -1;
+}
+
+void TJackDummyServer::ForgetKilledServer()
+{
+  if (Launch().empty())
+    Terminate();
+  const std::string clientSemaphores = "_" + fName + "_";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string file = entry.path().filename().string();
+    if (file.starts_with("jack_sem.") && file.find(clientSemaphores) != std::string::npos)
+      std::filesystem::remove(entry.path(), error);
+  }
 }
 
 TJackDummyServer::~TJackDummyServer()
 {
-  if (fPid > 0) {
-    ::kill(fPid, SIGTERM);
-    ::waitpid(fPid, nullptr, 0);
-  }
+  Terminate();
+  if (fKilled)
+    ForgetKilledServer();
 }

@@ -25,5 +25,17 @@ public:
   void Kill();
 
 private:
+  // Starts jackd under fName and waits until a client can connect.
+  std::string Launch();
+  // Ends the server as an operator would, which unregisters it from JACK.
+  void Terminate();
+  // JACK keeps a table of a user's running servers (8 entries) and takes the entry of a server
+  // that died back only when a server of the same name starts: a server started and ended cleanly
+  // under the killed one's name gives it back. The semaphores JACK made for the killed server's
+  // clients stay in /dev/shm and are removed here.
+  void ForgetKilledServer();
+
+  std::string fName;
   pid_t fPid = -1;
+  bool fKilled = false;
 };
