@@ -166,8 +166,8 @@ protected:
   }
 
   TJackDummyServer fServer;
+  TReceivedMessages fReceived;  // before the sink, which reports to it until it is freed
   std::unique_ptr<RtMidiIn> fSink;
-  TReceivedMessages fReceived;
   std::unique_ptr<TJackMidi> fMidi;
   TConnectionTestBed fBed;
   TMidiOutputConnectionConfigData fConfig;
