@@ -93,30 +93,75 @@ bool FakeMidiOutput::ReportDone()
   return Call(Midi::MOM_DONE, 0, 0);
 }
 
-void FakeMidiOutput::AddShortMessage(uint32_t iMessage)
+void FakeMidiOutput::RefuseShortMessages(size_t iCount, uint32_t iResult)
 {
-  {
-    std::lock_guard guard(fLock);
-    fShortMessages.push_back(iMessage);
-  }
-  fChanged.notify_all();
+  std::lock_guard guard(fLock);
+  fShortRefusals = {iCount, iResult};
 }
 
 void FakeMidiOutput::RefuseLongMessages(size_t iCount, uint32_t iResult)
 {
   std::lock_guard guard(fLock);
-  fRefusals = iCount;
-  fRefusal = iResult;
+  fLongRefusals = {iCount, iResult};
+}
+
+void FakeMidiOutput::SetLongMessageLimit(size_t iLimit)
+{
+  std::lock_guard guard(fLock);
+  fLongMessageLimit = iLimit;
+}
+
+size_t FakeMidiOutput::LongMessageLimit() const
+{
+  std::lock_guard guard(fLock);
+  return fLongMessageLimit;
+}
+
+bool FakeMidiOutput::CloseBySystem(const std::string& iReason)
+{
+  {
+    std::lock_guard guard(fLock);
+    fClosedReason = iReason;
+  }
+  return Call(Midi::MOM_CLOSE, 0, 0);
+}
+
+std::string FakeMidiOutput::ClosedReason() const
+{
+  std::lock_guard guard(fLock);
+  return fClosedReason;
+}
+
+uint32_t FakeMidiOutput::SendResult(TRefusals& ioRefusals) const
+{
+  if (!fClosedReason.empty())
+    return Midi::NotOpen;
+  if (ioRefusals.Count == 0)
+    return Midi::NoError;
+  --ioRefusals.Count;
+  return ioRefusals.Result;
+}
+
+uint32_t FakeMidiOutput::AddShortMessage(uint32_t iMessage)
+{
+  {
+    std::lock_guard guard(fLock);
+    if (const uint32_t result = SendResult(fShortRefusals); result != Midi::NoError)
+      return result;
+    fShortMessages.push_back(iMessage);
+  }
+  fChanged.notify_all();
+  return Midi::NoError;
 }
 
 uint32_t FakeMidiOutput::AddLongMessage(std::vector<uint8_t> iMessage)
 {
   {
     std::lock_guard guard(fLock);
-    if (fRefusals > 0) {
-      --fRefusals;
-      return fRefusal;
-    }
+    if (iMessage.size() > fLongMessageLimit)
+      return Midi::InvalidParam;
+    if (const uint32_t result = SendResult(fLongRefusals); result != Midi::NoError)
+      return result;
     fLongMessages.push_back(std::move(iMessage));
   }
   fChanged.notify_all();
@@ -142,17 +187,15 @@ public:
   explicit TFakeOutputPort(FakeMidiOutput& iPort) : fPort(iPort) {}
   ~TFakeOutputPort() override { fPort.Detach(); }
 
-  uint32_t SendShortMessage(uint32_t iMessage) override
-  {
-    fPort.AddShortMessage(iMessage);
-    return Midi::NoError;
-  }
+  uint32_t SendShortMessage(uint32_t iMessage) override { return fPort.AddShortMessage(iMessage); }
   uint32_t SendLongMessage(std::vector<uint8_t> iMessage) override
   {
     if (iMessage.empty())
       throw std::logic_error("an empty system-exclusive message");
     return fPort.AddLongMessage(std::move(iMessage));
   }
+  size_t LongMessageLimit() const override { return fPort.LongMessageLimit(); }
+  std::string ClosedReason() const override { return fPort.ClosedReason(); }
 
 private:
   FakeMidiOutput& fPort;

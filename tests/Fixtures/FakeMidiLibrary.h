@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -57,8 +58,13 @@ public:
 
 class FakeMidiOutput : public FakeMidiPort {
 public:
+  // The next iCount short messages are refused with iResult.
+  void RefuseShortMessages(size_t iCount, uint32_t iResult);
   // The next iCount system-exclusive messages are refused with iResult.
   void RefuseLongMessages(size_t iCount, uint32_t iResult);
+  // The most bytes of a system-exclusive message the port takes; any number unless set.
+  void SetLongMessageLimit(size_t iLimit);
+  size_t LongMessageLimit() const;
 
   std::vector<uint32_t> ShortMessages() const;
   std::vector<std::vector<uint8_t>> LongMessages() const;
@@ -66,16 +72,30 @@ public:
   bool WaitForLongMessages(size_t iCount, Duration iTimeout = DefaultTimeout);
   // Reports the last system-exclusive message sent, as MOM_DONE; whether it reached the callback.
   bool ReportDone();
+  // The MIDI system closes the port for iReason, as a JACK server that goes away does: every send
+  // fails with NotOpen from now on, and the port reports MOM_CLOSE; whether it reached the callback.
+  bool CloseBySystem(const std::string& iReason);
+  std::string ClosedReason() const;
 
-  void AddShortMessage(uint32_t iMessage);
-  // Takes the message, or refuses it as RefuseLongMessages asked.
+  // Take the message, or refuse it as the port is closed or RefuseShortMessages or
+  // RefuseLongMessages asked.
+  uint32_t AddShortMessage(uint32_t iMessage);
   uint32_t AddLongMessage(std::vector<uint8_t> iMessage);
 
 private:
+  struct TRefusals {
+    size_t Count = 0;
+    uint32_t Result = Midi::NoError;
+  };
+  // The result of the next send, counting a refusal off.
+  uint32_t SendResult(TRefusals& ioRefusals) const;
+
   std::vector<uint32_t> fShortMessages;
   std::vector<std::vector<uint8_t>> fLongMessages;
-  size_t fRefusals = 0;
-  uint32_t fRefusal = Midi::NoError;
+  TRefusals fShortRefusals;
+  TRefusals fLongRefusals;
+  size_t fLongMessageLimit = SIZE_MAX;
+  std::string fClosedReason;
 };
 
 class FakeMidiLibrary final : public IMidiLibrary {

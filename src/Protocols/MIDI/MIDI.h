@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,8 +9,8 @@
 
 // MIDI port access for the MIDI connection types: the ports in one numbered list per direction, an
 // open input port that reports every short message it receives, and an open output port that sends
-// short and system-exclusive messages. Underneath is RtMidi (the ALSA sequencer, then JACK) in the
-// program, and a fake in tests.
+// short and system-exclusive messages. Underneath are the ALSA sequencer and JACK in the program
+// (through RtMidi, and JACK output ports through a layer of our own), and a fake in tests.
 
 namespace Midi {
 
@@ -17,7 +18,11 @@ namespace Midi {
 // An input port received a short message: parameter 1 holds the status byte in bits 0-7 and the
 // data bytes in bits 8-15 and 16-23, parameter 2 the milliseconds since the port was started.
 constexpr uint32_t MIM_DATA = 0x3C3;
-// An output port has sent the system-exclusive message it was handed last; both parameters are 0.
+// The MIDI system closed an output port (a JACK server that went away): it sends nothing more, and
+// ClosedReason says why; both parameters are 0. Reported once.
+constexpr uint32_t MOM_CLOSE = 0x3C8;
+// An output port has handed the MIDI system the system-exclusive message it was handed last; both
+// parameters are 0.
 constexpr uint32_t MOM_DONE = 0x3C9;
 
 // The numbers the calls return.
@@ -26,6 +31,8 @@ constexpr uint32_t Failed = 1;       // the MIDI system refused the call
 constexpr uint32_t BadDeviceID = 2;  // no port with that number (any more)
 constexpr uint32_t NotOpen = 5;      // the port is closed
 constexpr uint32_t NoDriver = 6;     // no MIDI system answers (no ALSA sequencer, no JACK server)
+constexpr uint32_t InvalidParam = 11;  // the message is longer than the port carries
+constexpr uint32_t NotReady = 67;      // the port's buffer is full: the MIDI system takes nothing now
 
 // The short message of a status byte and up to two data bytes as parameter 1 of MIM_DATA and as
 // SendShortMessage takes it.
@@ -33,6 +40,10 @@ constexpr uint32_t PackShortMessage(uint8_t iStatus, uint8_t iData1, uint8_t iDa
 {
   return iStatus | uint32_t(iData1) << 8 | uint32_t(iData2) << 16;
 }
+
+// The number of bytes of the short message a status byte begins; a data byte in the status
+// position goes out as given, with both data bytes.
+size_t ShortMessageLength(uint8_t iStatus);
 
 }  // namespace Midi
 
@@ -61,18 +72,24 @@ public:
   virtual uint32_t Start() = 0;
 };
 
-// An open output port; its calls may come from two threads at once. Freeing the port closes it:
-// a system-exclusive message being sent is finished, waiting ones are dropped, and the callback is
-// never called afterwards.
+// An open output port; its calls may come from two threads at once, and none of them waits for the
+// MIDI system. Freeing the port closes it: a system-exclusive message not yet handed to the MIDI
+// system is dropped, and the callback is never called afterwards.
 class IMidiOutputPort {
 public:
   virtual ~IMidiOutputPort() = default;
   // Sends the one to three bytes that a status byte needs, from bits 0-23 as PackShortMessage packs
-  // them. The result tells whether the port took the message.
+  // them. The result tells whether the port took the message: NotOpen once the MIDI system closed
+  // the port, NotReady while its buffer is full.
   virtual uint32_t SendShortMessage(uint32_t iMessage) = 0;
-  // Hands over a system-exclusive message (not empty) and returns at once; the port keeps the bytes
-  // until it has sent them and then reports MOM_DONE. The result tells whether the port took them.
+  // Hands over a system-exclusive message (not empty, at most LongMessageLimit bytes) and returns at
+  // once; the port keeps the bytes until it has handed them to the MIDI system and then reports
+  // MOM_DONE. The result tells whether the port took them.
   virtual uint32_t SendLongMessage(std::vector<uint8_t> iMessage) = 0;
+  // The most bytes of one system-exclusive message the port carries.
+  virtual size_t LongMessageLimit() const = 0;
+  // Why the MIDI system closed the port; empty while it is open.
+  virtual std::string ClosedReason() const = 0;
 };
 
 // The calls that are not bound to an open port.

@@ -13,7 +13,10 @@
 // the first data byte and the value as second data byte when all three lie in 0..255, and echoes
 // the value. A set request of "sysex" queues the message its hexadecimal text gives on the thread
 // "SysExQueue", which hands the port one system-exclusive message at a time and the next only once
-// the port reported the one before done; short messages may overtake queued ones.
+// the port reported the one before done; short messages may overtake queued ones. A message longer
+// than the port carries fails its set request, naming the limit, and is neither queued nor echoed.
+// Once the MIDI system closes the port (a JACK server gone away) the connection logs "MIDI port
+// closed: <reason>" and every set request fails with that text; nothing waits for the port.
 class TMidiOutputConnection final : public TBaseMidiConnection {
 public:
   TMidiOutputConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData);
@@ -27,6 +30,7 @@ protected:
   // and queued messages are dropped.
   void DoStop() override;
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
+  // MOM_DONE lets the next system-exclusive message go; MOM_CLOSE is logged.
   void HandleMidiMessage(uint32_t iMessage, uint32_t iParam1, uint32_t iParam2) override;
 
 private:

@@ -6,12 +6,15 @@
 
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "Classes/SimpleThread.h"
+#include "Protocols/MIDI/JackClient.h"
+#include "Protocols/MIDI/JackMidiOutputPort.h"
 
 namespace {
 
@@ -23,8 +26,6 @@ RtMidi::Api ApiOf(TMidiSystem iSystem)
   return iSystem == TMidiSystem::msALSA ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
 }
 
-void Quiet(const char*) {}
-
 // Why the system cannot be used, or nothing when it answers. Asking first keeps RtMidi and the
 // system's own libraries from printing their complaints, and keeps RtMidi from ever handing a
 // JACK call a client it could not make.
@@ -35,13 +36,7 @@ std::optional<std::string> Unavailable(TMidiSystem iSystem)
       return std::string("the ALSA sequencer (") + AlsaSequencerDevice + ") is not available";
     return std::nullopt;
   }
-  static std::once_flag quietened;
-  std::call_once(quietened, [] {
-    jack_set_error_function(&Quiet);
-    jack_set_info_function(&Quiet);
-  });
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open(ClientName, JackNoStartServer, &status);
+  jack_client_t* client = OpenJackClient(ClientName);
   if (!client)
     return std::string("no JACK server is running");
   jack_client_close(client);
@@ -87,23 +82,6 @@ std::unique_ptr<TMidi> NewClient(TMidiSystem iSystem, TErrorSink& ioErrors, std:
   } catch (const RtMidiError& e) {
     oProblem = e.getMessage();
     return nullptr;
-  }
-}
-
-// The number of bytes of the short message a status byte begins; a data byte in the status
-// position goes out as given, with both data bytes.
-size_t ShortMessageLength(uint8_t iStatus)
-{
-  if (iStatus < 0xF0)
-    return (iStatus & 0xE0) == 0xC0 ? 2 : 3;
-  switch (iStatus) {
-    case 0xF1:
-    case 0xF3:
-      return 2;
-    case 0xF2:
-      return 3;
-    default:
-      return 1;
   }
 }
 
@@ -174,9 +152,9 @@ private:
   std::unique_ptr<RtMidiIn> fIn;  // last: closed before what its thread uses
 };
 
-// System-exclusive messages go out on a thread of the port, which reports each done as it is sent,
-// so that the caller never waits for a long transfer. RtMidi's sending is not safe from two threads
-// at once, so every send holds one lock.
+// An output port of the ALSA sequencer. System-exclusive messages go out on a thread of the port,
+// which reports each done as it is sent, so that the caller never waits for a long transfer.
+// RtMidi's sending is not safe from two threads at once, so every send holds one lock.
 class TRtMidiOutputPort final : public IMidiOutputPort {
 public:
   explicit TRtMidiOutputPort(TMidiCallback iCallback) : fCallback(std::move(iCallback)) {}
@@ -208,7 +186,7 @@ public:
   {
     const uint8_t bytes[3] = {uint8_t(iMessage), uint8_t(iMessage >> 8), uint8_t(iMessage >> 16)};
     std::lock_guard guard(fSendLock);
-    fOut->sendMessage(bytes, ShortMessageLength(bytes[0]));
+    fOut->sendMessage(bytes, Midi::ShortMessageLength(bytes[0]));
     return Midi::NoError;
   }
 
@@ -223,6 +201,11 @@ public:
     fSender->SignalEvent();
     return Midi::NoError;
   }
+
+  // RtMidi tells no limit of the sequencer's: a message of any length is handed on.
+  size_t LongMessageLimit() const override { return std::numeric_limits<size_t>::max(); }
+  // The sequencer does not close ports by itself.
+  std::string ClosedReason() const override { return {}; }
 
 private:
   void SendLongMessages(TSimpleThread::TControl& iThread)
@@ -270,11 +253,19 @@ public:
 
   std::unique_ptr<IMidiInputPort> OpenInput(int32_t iIndex, TMidiCallback iCallback, TMidiError& oError) override
   {
-    return Open<RtMidiIn, TRtMidiInputPort>(iIndex, std::move(iCallback), oError);
+    return Open<RtMidiIn, IMidiInputPort>(iIndex, oError, [&](TMidiSystem iSystem, unsigned iPort, TMidiError& oPortError) {
+      return OpenRtMidiPort<TRtMidiInputPort>(iSystem, iPort, std::move(iCallback), oPortError);
+    });
   }
   std::unique_ptr<IMidiOutputPort> OpenOutput(int32_t iIndex, TMidiCallback iCallback, TMidiError& oError) override
   {
-    return Open<RtMidiOut, TRtMidiOutputPort>(iIndex, std::move(iCallback), oError);
+    return Open<RtMidiOut, IMidiOutputPort>(
+        iIndex, oError, [&](TMidiSystem iSystem, unsigned iPort, TMidiError& oPortError) -> std::unique_ptr<IMidiOutputPort> {
+          // RtMidi's JACK output waits without end for room that a JACK server gone away never makes.
+          if (iSystem == TMidiSystem::msJACK)
+            return OpenJackMidiOutput(ClientName, iPort, std::move(iCallback), oPortError);
+          return OpenRtMidiPort<TRtMidiOutputPort>(iSystem, iPort, std::move(iCallback), oPortError);
+        });
   }
 
 private:
@@ -316,9 +307,21 @@ private:
     return list;
   }
 
-  // The port's number counts on through the systems in order; the system that holds it opens it.
-  template <class TMidi, class TPort>
-  std::unique_ptr<TPort> Open(int32_t iIndex, TMidiCallback iCallback, TMidiError& oError)
+  template <class TPort>
+  static std::unique_ptr<TPort> OpenRtMidiPort(TMidiSystem iSystem, unsigned iPort, TMidiCallback iCallback,
+                                               TMidiError& oError)
+  {
+    auto port = std::make_unique<TPort>(std::move(iCallback));
+    oError = port->Open(iSystem, iPort);
+    if (oError.Code != Midi::NoError)
+      port.reset();
+    return port;
+  }
+
+  // The port's number counts on through the systems in order; iOpenPort opens it on the system that
+  // holds it, with its number there.
+  template <class TMidi, class TPort, class TOpenPort>
+  std::unique_ptr<TPort> Open(int32_t iIndex, TMidiError& oError, TOpenPort iOpenPort)
   {
     oError = {Midi::BadDeviceID, {}};
     if (iIndex < 0)
@@ -332,10 +335,7 @@ private:
         index -= count;
         return false;
       }
-      port = std::make_unique<TPort>(std::move(iCallback));
-      oError = port->Open(iSystem, index);
-      if (oError.Code != Midi::NoError)
-        port.reset();
+      port = iOpenPort(iSystem, index, oError);
       return true;
     });
     // Nothing holds the number; with no system answering, that is why.

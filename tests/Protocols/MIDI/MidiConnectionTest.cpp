@@ -301,3 +301,58 @@ TEST(MidiConnectionTest, StoppingWhileASysExIsInFlightClosesThePortAtOnceAndDrop
   bed.Connection.reset();
   EXPECT_EQ(port.LongMessages().size(), 1u);
 }
+
+TEST(MidiConnectionTest, ASysExLongerThanThePortCarriesFailsItsSetNamingTheLimitAndIsNeitherSentNorEchoed)
+{
+  TOutputBed bed;
+  ASSERT_EQ(bed.Start(), std::nullopt);
+  FakeMidiOutput& port = bed.Midi.Output(1);
+  port.SetLongMessageLimit(4);
+  bed.Bed.RequestSet("midi", "sysex", "F0 01 02 03 F7");
+  bed.Bed.RequestSet("midi", "sysex", "F0 01 02 F7");
+  EXPECT_TRUE(bed.Bed.Recorder.WaitForLog(
+      "Error setting sysex: System-exclusive message of 5 bytes is longer than the 4 bytes the MIDI port carries"));
+  ASSERT_TRUE(port.WaitForLongMessages(1));
+  EXPECT_EQ(port.LongMessages(), (std::vector<TBytes>{{0xF0, 0x01, 0x02, 0xF7}}));
+  EXPECT_EQ(bed.States(1), (Strings{"sysex=F0 01 02 F7"}));
+}
+
+TEST(MidiConnectionTest, AShortMessageThePortDoesNotTakeFailsItsSetWithTheReasonAndIsNotEchoed)
+{
+  TOutputBed bed;
+  ASSERT_EQ(bed.Start(), std::nullopt);
+  FakeMidiOutput& port = bed.Midi.Output(1);
+  port.RefuseShortMessages(1, Midi::NotReady);
+  bed.Bed.RequestSet("midi", "176/7", int32_t(1));
+  bed.Bed.RequestSet("midi", "176/7", int32_t(2));
+  EXPECT_TRUE(bed.Bed.Recorder.WaitForLog(
+      "Error setting 176/7: Error sending to device: midiOutShortMsg error 67 (the port's buffer is full)"));
+  ASSERT_TRUE(port.WaitForShortMessages(1));
+  EXPECT_EQ(port.ShortMessages(), (std::vector<uint32_t>{0x0207B0}));
+  EXPECT_EQ(bed.States(1), (Strings{"176/7=2"}));
+}
+
+TEST(MidiConnectionTest, APortTheMidiSystemClosesIsLoggedAndEverySetThenFailsWithTheReason)
+{
+  TOutputBed bed;
+  ASSERT_EQ(bed.Start(), std::nullopt);
+  FakeMidiOutput& port = bed.Midi.Output(1);
+  bed.Bed.RequestSet("midi", "sysex", "F0 01 F7");
+  bed.Bed.RequestSet("midi", "sysex", "F0 02 F7");
+  ASSERT_TRUE(bed.WaitForState("sysex=F0 02 F7"));
+  ASSERT_TRUE(port.WaitForLongMessages(1));  // in flight, never reported done
+
+  ASSERT_TRUE(port.CloseBySystem("JACK server has been closed"));
+  EXPECT_TRUE(bed.Bed.Recorder.WaitForLog("MIDI port closed: JACK server has been closed"));
+  bed.Bed.RequestSet("midi", "176/7", int32_t(1));
+  bed.Bed.RequestSet("midi", "sysex", "F0 03 F7");
+  EXPECT_TRUE(bed.Bed.Recorder.WaitForLog("Error setting 176/7: MIDI port closed: JACK server has been closed"));
+  EXPECT_TRUE(bed.Bed.Recorder.WaitForLog("Error setting sysex: MIDI port closed: JACK server has been closed"));
+  EXPECT_EQ(bed.States(2), (Strings{"sysex=F0 01 F7", "sysex=F0 02 F7"}));
+  EXPECT_TRUE(port.ShortMessages().empty());
+  EXPECT_EQ(port.LongMessages().size(), 1u);
+
+  const auto before = std::chrono::steady_clock::now();
+  bed.Connection->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+}

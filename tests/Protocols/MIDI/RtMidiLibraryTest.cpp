@@ -1,22 +1,23 @@
 #include "Protocols/MIDI/RtMidiLibrary.h"
 
 #include "Classes/FakeConnection.h"
+#include "Classes/Format.h"
+#include "Fixtures/JackDummyServer.h"
 #include "Protocols/MIDI/MidiInputConnection.h"
 #include "Protocols/MIDI/MidiOutputConnection.h"
 
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <future>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,7 +30,8 @@
 #endif
 #endif
 #if defined(__SANITIZE_THREAD__) || defined(ORVALIX_UNDER_THREAD_SANITIZER)
-// libjack's ring buffers, through which RtMidi hands MIDI bytes to JACK's process thread, order
+// libjack's ring buffers, through which RtMidi and our JACK output hand MIDI bytes to JACK's
+// process thread, order
 // their reads and writes with atomics in code that is not instrumented: ThreadSanitizer sees only
 // the copies. Reports from inside libjack are left out; the program's own code stays checked.
 extern "C" const char* __tsan_default_suppressions()
@@ -42,78 +44,6 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
-
-std::optional<std::filesystem::path> FindProgram(const std::string& iName)
-{
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/usr/bin:/bin";
-  for (size_t start = 0; start <= folders.size();) {
-    const size_t end = std::min(folders.find(':', start), folders.size());
-    const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / iName;
-    if (::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
-// A JACK server of this test process alone, on the dummy driver (no sound hardware), under a name
-// of its own that every JACK client of the process uses. It ends with the object, or with the
-// process should the test die.
-class TJackDummyServer {
-public:
-  // Empty when the server runs; else why it does not.
-  std::string Start()
-  {
-    const std::optional<std::filesystem::path> jackd = FindProgram("jackd");
-    if (!jackd)
-      return "jackd is not installed (Debian package jackd2)";
-    const std::string name = "orvalix-test-" + std::to_string(::getpid());
-    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-    ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    const std::vector<std::string> arguments{jackd->string(), "-n", name, "-r", "-d", "dummy", "-r", "48000", "-p", "128"};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    fPid = ::fork();
-    if (fPid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent)
-        ::_exit(127);
-      const int devNull = ::open("/dev/null", O_RDWR);
-      ::dup2(devNull, STDOUT_FILENO);
-      ::dup2(devNull, STDERR_FILENO);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    if (fPid < 0)
-      return "fork failed";
-    // Up once a client can connect; the library's port list says so.
-    const auto library = NewRtMidiLibrary({TMidiSystem::msJACK});
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    for (;;) {
-      const TMidiPortList ports = library->InputPorts();
-      if (ports.Problem.find("no JACK server") == std::string::npos)
-        return {};
-      if (std::chrono::steady_clock::now() > deadline || ::waitpid(fPid, nullptr, WNOHANG) == fPid)
-        return "the JACK server did not come up: " + ports.Problem;
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
-  ~TJackDummyServer()
-  {
-    if (fPid > 0) {
-      ::kill(fPid, SIGTERM);
-      ::waitpid(fPid, nullptr, 0);
-    }
-  }
-
-private:
-  pid_t fPid = -1;
-};
 
 // What a port of the test's own receives.
 class TReceivedMessages {
@@ -130,6 +60,18 @@ public:
   std::vector<TBytes> Messages()
   {
     return fSignal.Read([&] { return fMessages; });
+  }
+  // The system-exclusive messages received, once there are iCount (or the wait timed out).
+  std::vector<TBytes> SysEx(size_t iCount)
+  {
+    const auto sysEx = [&] {
+      std::vector<TBytes> messages;
+      std::copy_if(fMessages.begin(), fMessages.end(), std::back_inserter(messages),
+                   [](const TBytes& m) { return m.front() == 0xF0; });
+      return messages;
+    };
+    fSignal.WaitFor([&] { return sysEx().size() >= iCount; });
+    return fSignal.Read(sysEx);
   }
 
 private:
@@ -150,6 +92,86 @@ struct TJackMidi {
   std::unique_ptr<IMidiLibrary> Library = NewRtMidiLibrary({TMidiSystem::msJACK});
   IMidiLibrary* Previous = SetMidiLibrary(Library.get());
   ~TJackMidi() { SetMidiLibrary(Previous); }
+};
+
+// Stops the connection on a thread of its own and gives the time the stop took. A stop still
+// running after iBound fails the test and ends its process: the stuck thread holds the connection,
+// which can then be neither freed nor waited for.
+std::chrono::steady_clock::duration StopWithin(TBaseConnection& ioConnection, std::chrono::seconds iBound)
+{
+  std::promise<void> stopped;
+  std::future<void> ended = stopped.get_future();
+  const auto start = std::chrono::steady_clock::now();
+  std::thread stopper([&] {
+    ioConnection.Stop();
+    stopped.set_value();
+  });
+  if (ended.wait_for(iBound) != std::future_status::ready) {
+    ADD_FAILURE() << "The stop did not end within " << iBound.count() << " s";
+    std::fflush(stdout);
+    std::_Exit(EXIT_FAILURE);
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  return took;
+}
+
+// A system-exclusive message of iLength bytes (at least 2): F0, data bytes counting up, F7.
+TBytes SysExOfLength(size_t iLength)
+{
+  TBytes message{0xF0};
+  for (size_t i = 1; i + 1 < iLength; ++i)
+    message.push_back(static_cast<uint8_t>(i % 0x80));
+  message.push_back(0xF7);
+  return message;
+}
+
+std::string HexText(const TBytes& iBytes)
+{
+  std::string text;
+  for (const uint8_t byte : iBytes)
+    text += Format("%.2x", byte);
+  return text;
+}
+
+// The output connection "out" to a sink port of the test's own on the test's private JACK server,
+// once a message has gone through. The stop has a bound, so that a stop that hangs fails the test.
+class JackMidiOutputTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (const std::string problem = fServer.Start(); !problem.empty())
+      GTEST_SKIP() << "No real MIDI path on this machine: " << problem;
+    fSink = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "orvalix-test");
+    fSink->ignoreTypes(false, false, false);
+    fSink->setCallback(&TReceivedMessages::Received, &fReceived);
+    fSink->openVirtualPort("sink");
+    fMidi = std::make_unique<TJackMidi>();
+    fConfig.ID = "out";
+    fConfig.DeviceIndex = IndexOf(MidiLibrary().OutputPorts(), ":sink");
+    ASSERT_GE(fConfig.DeviceIndex, 0);
+    fOutput = std::make_unique<TMidiOutputConnection>(fBed.Context(), fConfig);
+    fOutput->Start();
+    // JACK connects the ports between its cycles: active sensing is sent until one arrives.
+    for (int attempt = 0; attempt < 400 && fReceived.Messages().empty(); ++attempt) {
+      fBed.RequestSet("out", "254/0", int32_t(0));
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(fReceived.Messages().empty());
+  }
+  void TearDown() override
+  {
+    if (fOutput)
+      StopWithin(*fOutput, 10s);
+  }
+
+  TJackDummyServer fServer;
+  TReceivedMessages fReceived;  // before the sink, which reports to it until it is freed
+  std::unique_ptr<RtMidiIn> fSink;
+  std::unique_ptr<TJackMidi> fMidi;
+  TConnectionTestBed fBed;
+  TMidiOutputConnectionConfigData fConfig;
+  std::unique_ptr<TMidiOutputConnection> fOutput;
 };
 
 }  // namespace
@@ -230,4 +252,51 @@ TEST(RtMidiLibraryTest, MessagesTravelARealJackPathBothWays)
 
   output.Stop();
   input.Stop();
+}
+
+TEST_F(JackMidiOutputTest, AServerThatGoesAwayClosesThePortFailsEverySetAndTheStopEndsAtOnce)
+{
+  fServer.Kill();
+  // More short messages than any buffer of the port holds: none may wait for JACK to take them.
+  for (int i = 0; i < 5000; ++i)
+    fBed.RequestSet("out", "176/7", int32_t(i % 128));
+  ASSERT_TRUE(fBed.Recorder.WaitForLog("MIDI port closed: JACK server has been closed"));
+
+  fBed.RequestSet("out", "176/8", int32_t(1));
+  fBed.RequestSet("out", "sysex", "F0 01 F7");
+  EXPECT_TRUE(fBed.Recorder.WaitForLog("Error setting 176/8: MIDI port closed: JACK server has been closed"));
+  EXPECT_TRUE(fBed.Recorder.WaitForLog("Error setting sysex: MIDI port closed: JACK server has been closed"));
+  for (const TParameterStateChangeMessage& state : fBed.Recorder.States())
+    EXPECT_TRUE(state.Parameter != "176/8" && state.Parameter != "sysex") << state.Parameter;
+
+  const auto took = StopWithin(*fOutput, 10s);
+  std::printf("The stop took %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+}
+
+TEST_F(JackMidiOutputTest, ASysExLongerThanThePortCarriesFailsNamingTheLimitAndOneOfTheLimitArrivesWhole)
+{
+  const std::string refused = "Error setting sysex: System-exclusive message of 100000 bytes is longer than the ";
+  fBed.RequestSet("out", "sysex", HexText(SysExOfLength(100000)));
+  const std::optional<TLogMessage> refusal = fBed.Recorder.WaitForLogStartingWith(refused);
+  ASSERT_TRUE(refusal);
+  const size_t limit = std::stoul(refusal->Text.substr(refused.size()));
+  EXPECT_EQ(refusal->Text, refused + std::to_string(limit) + " bytes the MIDI port carries");
+  // RtMidi's own JACK path dropped a message of 16,380 bytes and more without a word.
+  ASSERT_GT(limit, 16380u);
+
+  fBed.RequestSet("out", "sysex", HexText(SysExOfLength(limit + 1)));
+  fBed.RequestSet("out", "sysex", HexText(SysExOfLength(16380)));
+  fBed.RequestSet("out", "sysex", HexText(SysExOfLength(limit)));
+  EXPECT_EQ(fReceived.SysEx(2), (std::vector<TBytes>{SysExOfLength(16380), SysExOfLength(limit)}));
+  EXPECT_TRUE(fBed.Recorder.WaitForLog(Format("Error setting sysex: System-exclusive message of %d bytes is longer "
+                                              "than the %d bytes the MIDI port carries",
+                                              limit + 1, limit)));
+  // Only what went out is echoed.
+  ASSERT_TRUE(fBed.Recorder.WaitForStatesOf("sysex", 2));
+  std::vector<std::string> echoes;
+  for (const TParameterStateChangeMessage& state : fBed.Recorder.States())
+    if (state.Parameter == "sysex")
+      echoes.push_back(state.State.CurrentValue.ToString());
+  EXPECT_EQ(echoes, (std::vector<std::string>{HexText(SysExOfLength(16380)), HexText(SysExOfLength(limit))}));
 }
