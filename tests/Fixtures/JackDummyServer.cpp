@@ -49,7 +49,11 @@ std::string TJackDummyServer::Launch()
   const std::optional<std::filesystem::path> jackd = FindProgram("jackd");
   if (!jackd)
     return "jackd is not installed (Debian package jackd2)";
-  const std::vector<std::string> arguments{jackd->string(), "-n", fName, "-r", "-d", "dummy", "-r", "48000", "-p", "128"};
+  // A loaded test machine can leave a client without a core for longer than JACK's default
+  // client time-out (which throws the client out) and many short cycles (which drop its events):
+  // a long time-out and a 21 ms cycle keep the path whole there.
+  const std::vector<std::string> arguments{
+      jackd->string(), "-n", fName, "-r", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "1024"};
   std::vector<char*> argv;
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
