@@ -4,17 +4,6 @@
 #include "Classes/Tools.h"
 
 
-namespace {
-
-std::string PathOf(std::string_view iConnection, std::string_view iParameter)
-{
-  std::string path;
-  path.reserve(iConnection.size() + 1 + iParameter.size());
-  return path.append(iConnection).append(1, '/').append(iParameter);
-}
-
-}  // namespace
-
 // What readers get of an entry: copies with the ID filled in from the table's key.
 TParameterCacheItem TParameterCache::ItemOf(std::string_view iID, const TParameterCacheWrapper& iWrapper)
 {
@@ -42,32 +31,32 @@ TParameterCache::~TParameterCache()
   fMessageReceiver.reset();
 }
 
-TParameterCache::TConnectionTable& TParameterCache::GetConnectionTable(std::string_view iConnection)
+TParameterCache::TConnectionRecord& TParameterCache::GetConnectionTable(std::string_view iConnection)
 {
-  auto table = fParameterCache.find(iConnection);
-  if (table == fParameterCache.end())
-    table = fParameterCache.emplace(std::string(iConnection), TConnectionTable()).first;
-  return table->second;
+  auto record = fParameterCache.find(iConnection);
+  if (record == fParameterCache.end())
+    record = fParameterCache.emplace(std::string(iConnection), TConnectionRecord()).first;
+  record->second.HasTable = true;
+  return record->second;
 }
 
-TParameterCache::TParameterCacheWrapper& TParameterCache::GetOrCreateWrapper(TConnectionTable& ioTable,
-                                                                             std::string_view iConnection,
+TParameterCache::TParameterCacheWrapper& TParameterCache::GetOrCreateWrapper(TConnectionRecord& ioRecord,
                                                                              std::string_view iParameter,
                                                                              bool iIsDynamic, bool& oCreated)
 {
-  auto entry = ioTable.find(iParameter);
-  oCreated = entry == ioTable.end();
+  auto entry = ioRecord.Entries.find(iParameter);
+  oCreated = entry == ioRecord.Entries.end();
   if (!oCreated)
     return entry->second;
 
-  auto& wrapper = ioTable.emplace(std::string(iParameter), TParameterCacheWrapper()).first->second;
+  auto& wrapper = ioRecord.Entries.emplace(std::string(iParameter), TParameterCacheWrapper()).first->second;
   auto& info = wrapper.CacheItem.Info;
   info = TParameterInfo::CreateForDynamic({});  // the ID stays in the key
   wrapper.CacheItem.IsDynamic = iIsDynamic;
   // The path's caption becomes the new entry's (empty) summary.
   wrapper.CaptionSeq = ++fCaptionSeq;
-  if (!fRemovedPathCaptions.empty())
-    fRemovedPathCaptions.erase(PathOf(iConnection, iParameter));
+  if (const auto removed = ioRecord.RemovedCaptions.find(iParameter); removed != ioRecord.RemovedCaptions.end())
+    ioRecord.RemovedCaptions.erase(removed);
   return wrapper;
 }
 
@@ -81,31 +70,31 @@ void TParameterCache::StoreInfo(TParameterCacheWrapper& ioWrapper, const TParame
   ioWrapper.CaptionSeq = ++fCaptionSeq;
 }
 
-void TParameterCache::RememberCaption(std::string_view iConnection, std::string_view iParameter,
+void TParameterCache::RememberCaption(TConnectionRecord& ioRecord, const std::string& iParameter,
                                       const TParameterCacheWrapper& iWrapper)
 {
-  fRemovedPathCaptions.insert_or_assign(PathOf(iConnection, iParameter),
-                                        TRemovedCaption{iWrapper.CacheItem.Info.GetSummary(), iWrapper.CaptionSeq});
+  ioRecord.RemovedCaptions.insert_or_assign(iParameter,
+                                            TRemovedCaption{iWrapper.CacheItem.Info.GetSummary(), iWrapper.CaptionSeq});
 }
 
 void TParameterCache::SetStaticParameters(std::string_view iConnection, const std::vector<TParameterInfo>& iParameters)
 {
   std::lock_guard lock(fLock);
-  auto& table = GetConnectionTable(iConnection);
-  for (auto& [id, wrapper] : table)
+  auto& record = GetConnectionTable(iConnection);
+  for (auto& [id, wrapper] : record.Entries)
     wrapper.Marked = wrapper.CacheItem.IsDynamic;
 
   for (const auto& info : iParameters) {
     bool created;
-    auto& wrapper = GetOrCreateWrapper(table, iConnection, info.ID, false, created);
+    auto& wrapper = GetOrCreateWrapper(record, info.ID, false, created);
     StoreInfo(wrapper, info);
     wrapper.CacheItem.State.CurrentValue.ValueType = info.ValueDefinition.ValueType;
     wrapper.Marked = false;
   }
 
-  std::erase_if(table, [&](const auto& entry) {
+  std::erase_if(record.Entries, [&](const auto& entry) {
     if (entry.second.Marked)
-      RememberCaption(iConnection, entry.first, entry.second);
+      RememberCaption(record, entry.first, entry.second);
     return entry.second.Marked;
   });
 }
@@ -113,12 +102,16 @@ void TParameterCache::SetStaticParameters(std::string_view iConnection, const st
 void TParameterCache::RemoveConnection(std::string_view iConnection)
 {
   std::lock_guard lock(fLock);
-  const auto table = fParameterCache.find(iConnection);
-  if (table == fParameterCache.end())
+  const auto found = fParameterCache.find(iConnection);
+  if (found == fParameterCache.end() || !found->second.HasTable)
     return;
-  for (const auto& [id, wrapper] : table->second)
-    RememberCaption(iConnection, id, wrapper);
-  fParameterCache.erase(table);
+  auto& record = found->second;
+  for (const auto& [id, wrapper] : record.Entries)
+    RememberCaption(record, id, wrapper);
+  record.Entries = {};
+  record.HasTable = false;
+  if (record.RemovedCaptions.empty())
+    fParameterCache.erase(found);
 }
 
 void TParameterCache::DeclareDynamicParameter(std::string_view iConnection, const TParameterInfo& iInfo)
@@ -126,7 +119,7 @@ void TParameterCache::DeclareDynamicParameter(std::string_view iConnection, cons
   {
     std::lock_guard lock(fLock);
     bool created;
-    auto& wrapper = GetOrCreateWrapper(GetConnectionTable(iConnection), iConnection, iInfo.ID, true, created);
+    auto& wrapper = GetOrCreateWrapper(GetConnectionTable(iConnection), iInfo.ID, true, created);
     StoreInfo(wrapper, iInfo);
     if (created)
       wrapper.CacheItem.State.CurrentValue.ValueType = iInfo.ValueDefinition.ValueType;
@@ -139,9 +132,7 @@ void TParameterCache::UpdateParameterState(const TParameterStateChangeMessage& i
 {
   std::lock_guard lock(fLock);
   bool created;
-  auto& item =
-      GetOrCreateWrapper(GetConnectionTable(iMessage.Connection), iMessage.Connection, iMessage.Parameter, true, created)
-          .CacheItem;
+  auto& item = GetOrCreateWrapper(GetConnectionTable(iMessage.Connection), iMessage.Parameter, true, created).CacheItem;
   if (created)
     item.Info.ValueDefinition.ValueType = iMessage.State.CurrentValue.ValueType;
   else if (!iMessage.State.Supersedes(item.State))
@@ -155,11 +146,11 @@ std::vector<T> TParameterCache::SortedCopies(std::string_view iConnection, Copy 
   std::vector<T> copies;
   {
     std::lock_guard lock(fLock);
-    const auto table = fParameterCache.find(iConnection);
-    if (table == fParameterCache.end())
+    const auto record = fParameterCache.find(iConnection);
+    if (record == fParameterCache.end())
       return copies;
-    copies.reserve(table->second.size());
-    for (const auto& [id, wrapper] : table->second)
+    copies.reserve(record->second.Entries.size());
+    for (const auto& [id, wrapper] : record->second.Entries)
       copies.push_back(iCopy(id, wrapper));
   }
   // The copies are the caller's own: sorting them needs no lock.
@@ -186,19 +177,20 @@ std::vector<std::string> TParameterCache::GetConnections() const
   std::lock_guard lock(fLock);
   std::vector<std::string> connections;
   connections.reserve(fParameterCache.size());
-  for (const auto& [id, table] : fParameterCache)
-    connections.push_back(id);
+  for (const auto& [id, record] : fParameterCache)
+    if (record.HasTable)
+      connections.push_back(id);
   return connections;
 }
 
 const TParameterCache::TParameterCacheWrapper* TParameterCache::FindWrapper(std::string_view iConnection,
                                                                             std::string_view iParameter) const
 {
-  const auto table = fParameterCache.find(iConnection);
-  if (table == fParameterCache.end())
+  const auto record = fParameterCache.find(iConnection);
+  if (record == fParameterCache.end())
     return nullptr;
-  const auto entry = table->second.find(iParameter);
-  return entry == table->second.end() ? nullptr : &entry->second;
+  const auto entry = record->second.Entries.find(iParameter);
+  return entry == record->second.Entries.end() ? nullptr : &entry->second;
 }
 
 template <class T, class Copy>
@@ -232,16 +224,30 @@ bool TParameterCache::TryGetParameterState(std::string_view iConnection, std::st
 std::string TParameterCache::GetCaptionOfParameterPath(std::string_view iPath, std::string_view iDefault) const
 {
   std::lock_guard lock(fLock);
-  // Connection IDs may hold "/" themselves: every split of the path can name a live entry, and the
-  // path's caption is the one set last among them and a removed entry's.
-  const TParameterCacheWrapper* latest = nullptr;
+  // Connection IDs may hold "/" themselves: every split of the path can name a live or a removed
+  // entry, and the path's caption is the one set last among them.
+  const TParameterCacheWrapper* latestEntry = nullptr;
+  const TRemovedCaption* latestRemoved = nullptr;
+  uint64_t latestSeq = 0;
   for (auto slash = iPath.find('/'); slash != std::string_view::npos; slash = iPath.find('/', slash + 1)) {
-    const auto* wrapper = FindWrapper(iPath.substr(0, slash), iPath.substr(slash + 1));
-    if (wrapper && (!latest || wrapper->CaptionSeq > latest->CaptionSeq))
-      latest = wrapper;
+    const auto record = fParameterCache.find(iPath.substr(0, slash));
+    if (record == fParameterCache.end())
+      continue;
+    const auto parameter = iPath.substr(slash + 1);
+    const auto entry = record->second.Entries.find(parameter);
+    if (entry != record->second.Entries.end() && entry->second.CaptionSeq > latestSeq) {
+      latestSeq = entry->second.CaptionSeq;
+      latestEntry = &entry->second;
+      latestRemoved = nullptr;
+    }
+    const auto removed = record->second.RemovedCaptions.find(parameter);
+    if (removed != record->second.RemovedCaptions.end() && removed->second.CaptionSeq > latestSeq) {
+      latestSeq = removed->second.CaptionSeq;
+      latestRemoved = &removed->second;
+      latestEntry = nullptr;
+    }
   }
-  const auto removed = fRemovedPathCaptions.find(iPath);
-  if (removed != fRemovedPathCaptions.end() && (!latest || removed->second.CaptionSeq > latest->CaptionSeq))
-    return removed->second.Caption;
-  return latest ? latest->CacheItem.Info.GetSummary() : std::string(iDefault);
+  if (latestRemoved)
+    return latestRemoved->Caption;
+  return latestEntry ? latestEntry->CacheItem.Info.GetSummary() : std::string(iDefault);
 }

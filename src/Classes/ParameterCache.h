@@ -70,7 +70,6 @@ private:
     bool Marked = false;       // only during SetStaticParameters
     uint64_t CaptionSeq = 0;   // when the path's caption was last set
   };
-  using TConnectionTable = TTextMap<TParameterCacheWrapper>;
 
   // The caption of a path whose entry was removed.
   struct TRemovedCaption {
@@ -78,12 +77,21 @@ private:
     uint64_t CaptionSeq = 0;
   };
 
-  TConnectionTable& GetConnectionTable(std::string_view iConnection);
-  TParameterCacheWrapper& GetOrCreateWrapper(TConnectionTable& ioTable, std::string_view iConnection,
-                                             std::string_view iParameter, bool iIsDynamic, bool& oCreated);
+  // All the cache holds of one connection, under its ID: the ID is kept once, however many
+  // entries and remembered captions the connection has.
+  struct TConnectionRecord {
+    bool HasTable = false;                      // from a list, declaration or state until removed
+    TTextMap<TParameterCacheWrapper> Entries;   // by parameter ID
+    TTextMap<TRemovedCaption> RemovedCaptions;  // of removed entries' paths, by parameter ID
+  };
+
+  // The connection's record, with a table from now on.
+  TConnectionRecord& GetConnectionTable(std::string_view iConnection);
+  TParameterCacheWrapper& GetOrCreateWrapper(TConnectionRecord& ioRecord, std::string_view iParameter, bool iIsDynamic,
+                                             bool& oCreated);
   void StoreInfo(TParameterCacheWrapper& ioWrapper, const TParameterInfo& iInfo);
-  void RememberCaption(std::string_view iConnection, std::string_view iParameter,
-                       const TParameterCacheWrapper& iWrapper);
+  static void RememberCaption(TConnectionRecord& ioRecord, const std::string& iParameter,
+                              const TParameterCacheWrapper& iWrapper);
   const TParameterCacheWrapper* FindWrapper(std::string_view iConnection, std::string_view iParameter) const;
   static TParameterCacheItem ItemOf(std::string_view iID, const TParameterCacheWrapper& iWrapper);
   static TParameterInfo InfoOf(std::string_view iID, const TParameterCacheWrapper& iWrapper);
@@ -96,8 +104,7 @@ private:
   bool TryCopy(std::string_view iConnection, std::string_view iParameter, T& oCopy, Copy iCopy) const;
 
   mutable std::mutex fLock;  // guards everything below but the receiver
-  TTextMap<TConnectionTable> fParameterCache;
-  TTextMap<TRemovedCaption> fRemovedPathCaptions;
+  TTextMap<TConnectionRecord> fParameterCache;
   uint64_t fCaptionSeq = 0;
   // Last: destroyed first, so that no handler runs once the tables go.
   std::unique_ptr<TSimpleMQThreadReceiver> fMessageReceiver;

@@ -2,6 +2,7 @@
 
 #include "Classes/SimpleMQBus.h"
 #include "Classes/Tools.h"
+#include "HeapInUse.h"
 #include "TestCounter.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,31 @@ TEST_F(ParameterCache, APathIsCaptionedByTheEntrySetLastWhenConnectionIDsHoldSla
   EXPECT_EQ(fCache.GetCaptionOfParameterPath("a/b/c", ""), "Third");
   fCache.DeclareDynamicParameter("a/b", StaticInfo("c", "Fourth"));
   EXPECT_EQ(fCache.GetCaptionOfParameterPath("a/b/c", ""), "Fourth");
+}
+
+TEST(ParameterCacheMemory, AConnectionIDIsHeldOnceHoweverManyParametersItHas)
+{
+  std::vector<TParameterInfo> table;
+  for (int fader = 1; fader <= 500; ++fader)
+    table.push_back(StaticInfo("fader/" + std::to_string(fader) + "/level", "Level " + std::to_string(fader)));
+  // What the cache holds of the connection at the most: the engine removes and lists a
+  // connection's parameters again at each start, and the removed entries' captions stay.
+  const auto heapOfConnection = [&](const std::string& iID) {
+    TSimpleMQBus bus;
+    TParameterCache cache(bus);
+    const int64_t before = HeapInUse();
+    cache.SetStaticParameters(iID, table);
+    cache.RemoveConnection(iID);
+    const int64_t removed = HeapInUse() - before;
+    cache.SetStaticParameters(iID, table);
+    return std::max(removed, HeapInUse() - before);
+  };
+  const std::string longID(1 << 20, 'x');
+  const int64_t shortHeap = heapOfConnection("desk");
+  const int64_t longHeap = heapOfConnection(longID);
+  // Once per parameter it would be 500 MB.
+  EXPECT_LT(longHeap - shortHeap, 3 * static_cast<int64_t>(longID.size()))
+      << "short ID: " << shortHeap << " bytes, long ID: " << longHeap << " bytes";
 }
 
 namespace {

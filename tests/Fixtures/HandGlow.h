@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -23,7 +25,7 @@ inline Bytes Cat(std::initializer_list<Bytes> iParts)
   return all;
 }
 
-// One element with a definite length: short form below 128, else 81 or 82 and the length.
+// One element with a definite length: short form below 128, else 81, 82 or 83 and the length.
 inline Bytes Tlv(uint8_t iTag, const Bytes& iContents)
 {
   Bytes out = {iTag};
@@ -32,8 +34,11 @@ inline Bytes Tlv(uint8_t iTag, const Bytes& iContents)
     out.push_back(static_cast<uint8_t>(length));
   } else if (length < 0x100) {
     out.insert(out.end(), {0x81, static_cast<uint8_t>(length)});
-  } else {
+  } else if (length < 0x10000) {
     out.insert(out.end(), {0x82, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+  } else {
+    out.insert(out.end(), {0x83, static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 8),
+                           static_cast<uint8_t>(length)});
   }
   out.insert(out.end(), iContents.begin(), iContents.end());
   return out;
@@ -138,6 +143,22 @@ inline Bytes Escape(const Bytes& iContent)
 inline Bytes Frame(const Bytes& iGlow)
 {
   return Escape(Cat({{0x00, 0x0E, 0x00, 0x01, 0xC0, 0x01, 0x02, 0x1F, 0x02}, iGlow}));
+}
+
+// A message too large for one packet: the Glow cut into packets of iPayloadPerPacket bytes, the
+// first flagged 80, the last 40, those between 00, each framed on its own.
+inline Bytes Frames(const Bytes& iGlow, size_t iPayloadPerPacket = 1024)
+{
+  Bytes frames;
+  for (size_t offset = 0; offset < iGlow.size(); offset += iPayloadPerPacket) {
+    const size_t end = std::min(offset + iPayloadPerPacket, iGlow.size());
+    const uint8_t flags = (offset == 0 ? 0x80 : 0x00) | (end == iGlow.size() ? 0x40 : 0x00);
+    const Bytes packet = Escape(Cat({{0x00, 0x0E, 0x00, 0x01, flags, 0x01, 0x02, 0x1F, 0x02},
+                                     Bytes(iGlow.begin() + static_cast<std::ptrdiff_t>(offset),
+                                           iGlow.begin() + static_cast<std::ptrdiff_t>(end))}));
+    frames.insert(frames.end(), packet.begin(), packet.end());
+  }
+  return frames;
 }
 
 inline Bytes KeepAliveRequest()

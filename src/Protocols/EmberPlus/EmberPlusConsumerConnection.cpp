@@ -1,7 +1,6 @@
 #include "Protocols/EmberPlus/EmberPlusConsumerConnection.h"
 
 #include "Classes/Format.h"
-#include "Protocols/EmberPlus/EmberPlusMatrixTexts.h"
 #include "Protocols/EmberPlus/EmberPlusValues.h"
 
 using EmberPlus::GlowFieldValue;
@@ -48,6 +47,8 @@ void TEmberPlusConsumerConnection::RenewTree()
 {
   auto guard = fConsumer.Guard();
   fConsumer.ClearTree();
+  fMatrixTexts.clear();
+  fChangedMatrices.clear();
   std::lock_guard tableGuard(fParameterInfoLock);
   fParameterInfo.clear();
 }
@@ -68,11 +69,24 @@ void TEmberPlusConsumerConnection::ClientDisconnect(TBaseSimpleTCPClient& iSende
 void TEmberPlusConsumerConnection::ClientData(TBaseSimpleTCPClient& iSender, const std::vector<uint8_t>& iData)
 {
   TBaseBufferedAsyncTCPConnection::ClientData(iSender, iData);
+  // One lock over the reading and the publishing: the matrices read about stay in the tree.
+  auto guard = fConsumer.Guard();
   try {
     fConsumer.DataReceived(iData);
   } catch (const std::exception& e) {
     Log(TLogLevel::llError, e.what());
   }
+  PublishChangedMatrixTexts();
+}
+
+void TEmberPlusConsumerConnection::PublishChangedMatrixTexts()
+{
+  for (const TGlowTreeMatrix* matrix : fChangedMatrices) {
+    auto& info = fMatrixTexts.at(matrix);
+    info.Changed = false;
+    UpdateParameter(matrix->IdentifierPath(), info.Text.Text(), false);
+  }
+  fChangedMatrices.clear();
 }
 
 void TEmberPlusConsumerConnection::ConsumerSendBytes(const std::vector<uint8_t>& iData)
@@ -121,9 +135,16 @@ void TEmberPlusConsumerConnection::ConsumerMatrixReceived(TGlowTreeMatrix& iMatr
 void TEmberPlusConsumerConnection::ConsumerMatrixConnectionChanged(TGlowTreeMatrix& iMatrix, int32_t iTarget)
 {
   switch (fEmberConfigData.MatrixSupport) {
-  case TEmberPlusMatrixSupport::msSimple:
-    UpdateParameter(iMatrix.IdentifierPath(), FormatMatrixState(iMatrix), false);
+  case TEmberPlusMatrixSupport::msSimple: {
+    // A directory reply reports every target: the whole text is published once for all of them,
+    // after the received bytes are read.
+    auto& info = fMatrixTexts[&iMatrix];
+    info.Text.UpdateTarget(iMatrix, iTarget);
+    if (!info.Changed)
+      fChangedMatrices.push_back(&iMatrix);
+    info.Changed = true;
     break;
+  }
   case TEmberPlusMatrixSupport::msExpand: {
     const std::string path = Format("%s/%d", iMatrix.IdentifierPath(), iTarget);
     bool isNew = false;

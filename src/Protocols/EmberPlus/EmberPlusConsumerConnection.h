@@ -2,6 +2,7 @@
 
 #include "Classes/BaseTCPConnection.h"
 #include "Protocols/EmberPlus/EmberPlusConsumerConnectionConfigData.h"
+#include "Protocols/EmberPlus/EmberPlusMatrixTexts.h"
 #include "lib/emberplus/EmberPlusConsumer.h"
 
 #include <mutex>
@@ -54,10 +55,21 @@ private:
   void ConsumerMatrixConnectionChanged(TGlowTreeMatrix& iMatrix, int32_t iTarget);
   void ConsumerDataReceivedException(const std::string& iHandler, const std::exception& iError);
   void SetElement(const TEmberParameterInfo& iEntry, TSetParameterInfo& ioInfo);
+  // Publishes the text of every matrix that the bytes just read changed, once each.
+  void PublishChangedMatrixTexts();
 
   const TEmberPlusConsumerConnectionConfigData& fEmberConfigData;
   // Taken inside the consumer's lock, never the other way round.
   std::mutex fParameterInfoLock;
   std::unordered_map<std::string, TEmberParameterInfo> fParameterInfo;
+  // A matrix published as one text.
+  struct TMatrixTextInfo {
+    TMatrixStateText Text;
+    bool Changed = false;  // since the text was last published
+  };
+  // The matrices published as one text, and those of them changed since their text was last
+  // published. Under the consumer's lock, renewed with the tree.
+  std::unordered_map<const TGlowTreeMatrix*, TMatrixTextInfo> fMatrixTexts;
+  std::vector<const TGlowTreeMatrix*> fChangedMatrices;
   TEmberPlusConsumer fConsumer;
 };

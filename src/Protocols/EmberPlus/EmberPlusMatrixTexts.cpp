@@ -45,16 +45,28 @@ std::string FormatMatrixSources(const std::vector<int32_t>& iSources)
   return text;
 }
 
-std::string FormatMatrixState(const TGlowTreeMatrix& iMatrix)
+void TMatrixStateText::UpdateTarget(const TGlowTreeMatrix& iMatrix, int32_t iTarget)
+{
+  const auto old = fParts.find(iTarget);
+  if (old != fParts.end()) {
+    fPartsLength -= old->second.size();
+    fParts.erase(old);
+  }
+  const auto sources = iMatrix.GetSourcesOfTarget(iTarget);
+  if (sources.empty())
+    return;
+  const auto& part = fParts.emplace(iTarget, std::to_string(iTarget) + ":" + FormatMatrixSources(sources)).first->second;
+  fPartsLength += part.size();
+}
+
+std::string TMatrixStateText::Text() const
 {
   std::string text;
-  for (int32_t target : iMatrix.GetTargets()) {
-    const auto sources = iMatrix.GetSourcesOfTarget(target);
-    if (sources.empty())
-      continue;
+  text.reserve(fPartsLength + fParts.size());
+  for (const auto& [target, part] : fParts) {
     if (!text.empty())
       text += ' ';
-    text += std::to_string(target) + ":" + FormatMatrixSources(sources);
+    text += part;
   }
   return text;
 }

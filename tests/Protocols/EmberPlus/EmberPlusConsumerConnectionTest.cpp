@@ -87,8 +87,63 @@ TEST_F(EmberPlusConsumerConnectionTest, TheProvidersTreeBecomesParameters)
                                       "mixer/name '' String rw", "mixer/mute '' Boolean rw",
                                       "mixer/mode '' Integer rw", "mixer/id '' String r", "mixer/fire '' Trigger w",
                                       "router/matrix 'Matrix' String rw"}));
-  EXPECT_EQ(States(8), (Strings{"mixer/gain=12.3", "mixer/level=-60.25", "mixer/name=Mic", "mixer/mute=true",
-                                "mixer/mode=2", "mixer/id=01 AB", "router/matrix=1:3", "router/matrix=1:3 2:1,5"}));
+  // The matrix's directory reply reports both targets in one message: one text for both.
+  EXPECT_EQ(States(7), (Strings{"mixer/gain=12.3", "mixer/level=-60.25", "mixer/name=Mic", "mixer/mute=true",
+                                "mixer/mode=2", "mixer/id=01 AB", "router/matrix=1:3 2:1,5"}));
+}
+
+TEST_F(EmberPlusConsumerConnectionTest, AMatrixAsOneTextIsPublishedOncePerMessage)
+{
+  Config->MatrixSupport = TEmberPlusMatrixSupport::msSimple;
+  Provider.ServeStudioTree();
+  Start();
+  ServeStudioTree();
+  std::map<int, std::string> parts = {{1, "1:3"}, {2, "2:1,5"}};
+  const auto wholeText = [&] {
+    std::string text;
+    for (const auto& [target, part] : parts)
+      text += (text.empty() ? "" : " ") + part;
+    return text;
+  };
+  const auto message = [](const Bytes& iConnections) {
+    return Frame(Root({Tlv(0x71, {Member(0, Oid({2, 1})), Member(5, Tlv(0x30, iConnections))})}));
+  };
+  const auto connection = [](int iTarget, const std::vector<int>& iSources, int iOperation) {
+    return Member(0, Tlv(0x70, {Member(0, Int(iTarget)), Member(1, Oid(iSources)), Member(2, Int(iOperation))}));
+  };
+  Strings expected = {wholeText()};
+
+  // A message reporting a thousand targets, then messages changing one connection each.
+  Bytes thousand;
+  for (int target = 3; target <= 1002; ++target) {
+    thousand = Cat({thousand, connection(target, {target % 8 + 1}, 0)});
+    parts[target] = std::to_string(target) + ":" + std::to_string(target % 8 + 1);
+  }
+  const struct {
+    Bytes connections;
+    std::map<int, std::string> changedParts;  // an empty part: the target has no sources left
+  } cases[] = {
+      {thousand, {}},
+      {connection(2, {5}, 2), {{2, "2:1"}}},
+      {connection(500, {7}, 1), {{500, "500:5,7"}}},
+      {connection(1, {3}, 2), {{1, ""}}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [target, part] : c.changedParts)
+      if (part.empty())
+        parts.erase(target);
+      else
+        parts[target] = part;
+    expected.push_back(wholeText());
+    Provider.Send(message(c.connections));
+    ASSERT_TRUE(Bed.Recorder.WaitForStatesOf("router/matrix", expected.size()));
+    Strings published;
+    for (const TParameterStateChangeMessage& state : Bed.Recorder.States())
+      if (state.Parameter == "router/matrix")
+        published.push_back(state.State.CurrentValue.ToString());
+    ASSERT_EQ(published.size(), expected.size());
+    ASSERT_EQ(published, expected);
+  }
 }
 
 TEST_F(EmberPlusConsumerConnectionTest, SetRequestsBecomeWritesOfTheElementsType)

@@ -31,14 +31,21 @@ TEST(EmberPlusMatrixTexts, TheStateListsTargetsWithSourcesInOrder)
 {
   TGlowTree tree;
   auto& matrix = tree.RootNode().AddMatrixWithNumber(1, "matrix");
-  EXPECT_EQ(FormatMatrixState(matrix), "");
-  matrix.ReadGlowConnection({2, {5, 1}});
-  matrix.ReadGlowConnection({1, {3}});
-  EXPECT_EQ(FormatMatrixState(matrix), "1:3 2:1,5");
+  TMatrixStateText state;
+  const auto change = [&](const EmberPlus::GlowConnection& iConnection) {
+    matrix.ReadGlowConnection(iConnection);
+    state.UpdateTarget(matrix, iConnection.Target);
+  };
+  EXPECT_EQ(state.Text(), "");
+  change({2, {5, 1}});
+  change({1, {3}});
+  EXPECT_EQ(state.Text(), "1:3 2:1,5");
   EXPECT_EQ(FormatMatrixSources(matrix.GetSourcesOfTarget(2)), "1,5");
-  matrix.ReadGlowConnection({2, {1, 5}, Operation::Disconnect});
-  EXPECT_EQ(FormatMatrixState(matrix), "1:3");
+  change({2, {1, 5}, Operation::Disconnect});
+  EXPECT_EQ(state.Text(), "1:3");
   EXPECT_EQ(FormatMatrixSources(matrix.GetSourcesOfTarget(2)), "");
+  change({1, {4}, Operation::Connect});
+  EXPECT_EQ(state.Text(), "1:3,4");
 }
 
 TEST(EmberPlusMatrixTexts, WholeMatrixSetTexts)
