@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/BaseParameterConnection.h"
+#include "Classes/BaseHTTPConnection.h"
 #include "Classes/IdHTTPEx.h"
 #include "Classes/PersistentStorageInterface.h"
 #include "Classes/SimpleTimer.h"
@@ -23,7 +23,7 @@ struct THTTPClientPollOptions {
 // in text mode the whole body as "data", in JSON mode every leaf of the body's JSON tree at its
 // path below "data" ("data/a/0"). Members that disappear from the body keep their last value.
 // Every poll is a new HTTP connection; the connection itself has no link state of its own.
-class THTTPClientConnection : public TBaseParameterConnection {
+class THTTPClientConnection : public TBaseHTTPConnection {
 public:
   THTTPClientConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
                         const THTTPClientPollOptions& iOptions = {});
@@ -34,7 +34,7 @@ protected:
   // when credentials would cross the network in the clear, and starts the poll timer when polling
   // is enabled: it polls at once and then the interval after the end of each poll.
   void DoStart() override;
-  // Ends a poll in progress at once, then the timer.
+  // Ends the timer (a poll in progress was cancelled already).
   void DoStop() override;
   // "poll" polls once and echoes the trigger; a failed poll is the request's failure.
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
@@ -54,6 +54,5 @@ private:
   const THTTPClientPollOptions fOptions;
   std::string fPassword;  // set by DoStart, before any poll
   std::mutex fPollingLock;
-  TIdHTTPCancellation fCancellation;
   std::unique_ptr<TSimpleTimer> fPollTimer;  // last: stopped first
 };
