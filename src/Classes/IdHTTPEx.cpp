@@ -12,7 +12,7 @@ namespace {
 // The response body as it arrives, held to its limit.
 struct TBody {
   std::string Text;
-  size_t MaxSize = 0;  // 0: none
+  size_t MaxSize = 0;
   bool TooLarge = false;
 };
 
@@ -20,7 +20,7 @@ size_t AppendBody(char* iData, size_t iSize, size_t iCount, void* ioBody)
 {
   auto& body = *static_cast<TBody*>(ioBody);
   const size_t count = iSize * iCount;
-  if (body.MaxSize != 0 && count > body.MaxSize - body.Text.size()) {
+  if (count > body.MaxSize - body.Text.size()) {
     body.TooLarge = true;
     return 0;  // ends the transfer
   }
@@ -293,6 +293,8 @@ std::string TIdHTTPEx::Perform(const std::string& iURL, const std::function<void
     Check(curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L));
     Check(curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>((fReadTimeout + 999) / 1000)));
   }
+  // A server that trickles a byte now and then keeps the low-speed check content for ever.
+  Check(curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(Deadline)));
   Check(curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L));
   Check(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendBody));
   Check(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body));
