@@ -28,12 +28,20 @@ size_t AppendBody(char* iData, size_t iSize, size_t iCount, void* ioBody)
   return count;
 }
 
-int NotifyProgress(void* iClient, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// What the library's progress notifications reach, several times a second while data flows.
+struct TProgress {
+  const std::function<void()>& OnProgress;
+  const TIdHTTPCancellation* Cancellation;
+};
+
+int NotifyProgress(void* iProgress, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-  const auto& onProgress = *static_cast<const std::function<void()>*>(iClient);
-  if (onProgress)
-    onProgress();
-  return 0;
+  const auto& progress = *static_cast<const TProgress*>(iProgress);
+  if (progress.OnProgress)
+    progress.OnProgress();
+  // Ends a transfer whose data keeps coming at once, without waiting for the next look between
+  // two rounds of the library's work.
+  return progress.Cancellation && progress.Cancellation->Cancelled() ? 1 : 0;
 }
 
 using TEasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -300,11 +308,12 @@ std::string TIdHTTPEx::Perform(const std::string& iURL, const std::function<void
   Check(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body));
   Check(curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L));
   Check(curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &NotifyProgress));
-  Check(curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &OnProgress));
+  const TProgress progress{OnProgress, Cancellation};
+  Check(curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress));
   iPrepare(request);
 
   CURLcode result = CURLE_OK;
-  if (!TTransfer(handle, Cancellation).Run(result))
+  if (!TTransfer(handle, Cancellation).Run(result) || (Cancellation && Cancellation->Cancelled()))
     throw EIdHTTPError("Cancelled");
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &fResponseCode);
   if (body.TooLarge)

@@ -169,7 +169,8 @@ TEST(IdHTTPExTimeout, ASilentServerEndsTheRequestAfterTheReadTimeout)
 TEST(IdHTTPExTimeout, AServerThatTricklesEndsTheRequestAtItsDeadline)
 {
   HostilePeer trickling(THostileBehaviour::Trickles, HostilePeer::HTTPAnswerHeader);
-  TIdHTTPEx client(300, true);
+  // The deadline comes long before the low-speed check could end the request.
+  TIdHTTPEx client(5000, true);
   client.Deadline = 1500;
   const auto start = std::chrono::steady_clock::now();
   const std::string failure =
