@@ -80,6 +80,9 @@ void TBaseConnection::Stop()
       return;
     fDeleting = true;
   }
+  fStopping.store(true, std::memory_order_release);
+  EndBaseWorkSoon();
+  DoInterruptIO();
   StopBaseWork();
   DoStop();
 }

@@ -89,8 +89,11 @@ public:
 //
 // Lifetime: the engine constructs a connection, calls Start once and, before destroying it, Stop
 // (also after a failed Start). Stop silences the connection's bus handlers (a handler in progress
-// finishes first), ends the set-request queue of parameter connections after the request in
-// progress, and then calls DoStop, where a connection type stops its own threads and transport.
+// finishes first) and tells the set-request queue of parameter connections to take no further
+// request. Then it cuts the I/O (DoInterruptIO: the socket is shut down, the HTTP transfer
+// cancelled), so that whatever a thread of the connection waits on returns at once with an error,
+// whatever the peer does. Only then are threads joined: the set-request queue after the request in
+// progress, and in DoStop, where a connection type stops its own threads and transport.
 // After Stop no thread of the bases calls into the object, so destruction never meets a virtual call
 // into a half-destroyed object. A connection type subscribes to the bus only through SubscribeData
 // below, so that Stop can silence its handlers too.
@@ -120,8 +123,15 @@ protected:
 
   virtual void DoStart() {}
   virtual void DoAfterStart() {}
+  // Cuts the connection's I/O without waiting for anything: every read, write, connect or transfer
+  // in progress on any thread of the connection ends at once with an error, and no new one starts.
+  // Called once by Stop, before any thread is joined.
+  virtual void DoInterruptIO() {}
   // Stops what the connection type runs itself; called once by Stop, after the bases' work ended.
   virtual void DoStop() {}
+  // Whether Stop has begun: a failure then is most likely the stop cutting the I/O, not worth a
+  // message.
+  bool Stopping() const { return fStopping.load(std::memory_order_acquire); }
 
   void Log(TLogLevel iLevel, std::string iText);
   template <class... Args>
@@ -161,7 +171,10 @@ protected:
   const TConnectionContext fContext;
 
 private:
-  // Ends the work the bases run on the connection's behalf; called by Stop before DoStop.
+  // Tells the work the bases run on the connection's behalf to take on nothing new, without
+  // waiting; called by Stop before the I/O is cut.
+  virtual void EndBaseWorkSoon() {}
+  // Ends that work, waiting for it; called by Stop after the I/O was cut, before DoStop.
   virtual void StopBaseWork() {}
 
   TBaseConnectionConfigData& fConfigData;
@@ -172,5 +185,6 @@ private:
   // it no handler is running or will run.
   std::mutex fHandlerLock;
   bool fDeleting = false;
+  std::atomic<bool> fStopping = false;
   std::unique_ptr<TSimpleMQThreadReceiver> fMessageReceiver;  // last: stopped first
 };

@@ -97,6 +97,14 @@ void TBaseParameterConnection::DoAfterStart()
   fSetParameterQueue->Thread().Start();
 }
 
+void TBaseParameterConnection::EndBaseWorkSoon()
+{
+  // The request in progress may be waiting on the network until the I/O is cut; no queued request
+  // must start after it.
+  if (fSetParameterQueue)
+    fSetParameterQueue->Thread().Terminate();
+}
+
 void TBaseParameterConnection::StopBaseWork()
 {
   // The bus handlers are silent already; freeing the queue ends its thread after the request in
@@ -112,7 +120,8 @@ void TBaseParameterConnection::ProcessSetParameter(const TSetParameterInfo& iInf
     if (info.Handled && info.Echo)
       UpdateParameter(info.Parameter, info.EchoValue, false);
   } catch (const std::exception& e) {
-    LogFmt(TLogLevel::llWarning, "Error setting %s: %s", info.Parameter, e.what());
+    if (!Stopping())  // a request that the stop cut short failed for no fault of its own
+      LogFmt(TLogLevel::llWarning, "Error setting %s: %s", info.Parameter, e.what());
   }
 }
 

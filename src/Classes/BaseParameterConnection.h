@@ -93,6 +93,7 @@ protected:
   void DeclareParameter(const TParameterInfo& iInfo);
 
 private:
+  void EndBaseWorkSoon() final;
   void StopBaseWork() final;
   void ProcessSetParameter(const TSetParameterInfo& iInfo);
 

@@ -71,6 +71,12 @@ void TBaseTCPConnection::DoStart()
   fTCPClient->SetActive(true);
 }
 
+void TBaseTCPConnection::DoInterruptIO()
+{
+  TBaseParameterConnection::DoInterruptIO();
+  fTCPClient->SwitchOff();
+}
+
 void TBaseTCPConnection::DoStop()
 {
   fTCPClient->SetActive(false);

@@ -54,6 +54,9 @@ protected:
 
   // Switches the client on once the bases have started; the link may come up at once.
   void DoStart() override;
+  // Switches the client off without waiting: the link is shut down, so that a set request blocked
+  // on a peer that does not read or answer fails at once.
+  void DoInterruptIO() override;
   // Switches the client off (which waits until ClientDisconnect has run): afterwards no client
   // event runs. A type that stops more of its own calls this first.
   void DoStop() override;

@@ -12,7 +12,7 @@ namespace {
 // The response body as it arrives, held to its limit.
 struct TBody {
   std::string Text;
-  size_t MaxSize = 0;  // 0: none
+  size_t MaxSize = 0;
   bool TooLarge = false;
 };
 
@@ -20,7 +20,7 @@ size_t AppendBody(char* iData, size_t iSize, size_t iCount, void* ioBody)
 {
   auto& body = *static_cast<TBody*>(ioBody);
   const size_t count = iSize * iCount;
-  if (body.MaxSize != 0 && count > body.MaxSize - body.Text.size()) {
+  if (count > body.MaxSize - body.Text.size()) {
     body.TooLarge = true;
     return 0;  // ends the transfer
   }
@@ -28,12 +28,20 @@ size_t AppendBody(char* iData, size_t iSize, size_t iCount, void* ioBody)
   return count;
 }
 
-int NotifyProgress(void* iClient, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// What the library's progress notifications reach, several times a second while data flows.
+struct TProgress {
+  const std::function<void()>& OnProgress;
+  const TIdHTTPCancellation* Cancellation;
+};
+
+int NotifyProgress(void* iProgress, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-  const auto& onProgress = *static_cast<const std::function<void()>*>(iClient);
-  if (onProgress)
-    onProgress();
-  return 0;
+  const auto& progress = *static_cast<const TProgress*>(iProgress);
+  if (progress.OnProgress)
+    progress.OnProgress();
+  // Ends a transfer whose data keeps coming at once, without waiting for the next look between
+  // two rounds of the library's work.
+  return progress.Cancellation && progress.Cancellation->Cancelled() ? 1 : 0;
 }
 
 using TEasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -296,16 +304,19 @@ std::string TIdHTTPEx::Perform(const std::string& iURL, const std::function<void
     Check(curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L));
     Check(curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>((fReadTimeout + 999) / 1000)));
   }
+  // A server that trickles a byte now and then keeps the low-speed check content for ever.
+  Check(curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(Deadline)));
   Check(curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L));
   Check(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendBody));
   Check(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body));
   Check(curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L));
   Check(curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &NotifyProgress));
-  Check(curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &OnProgress));
+  const TProgress progress{OnProgress, Cancellation};
+  Check(curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress));
   iPrepare(request);
 
   CURLcode result = CURLE_OK;
-  if (!TTransfer(handle, Cancellation).Run(result))
+  if (!TTransfer(handle, Cancellation).Run(result) || (Cancellation && Cancellation->Cancelled()))
     throw EIdHTTPError("Cancelled");
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &fResponseCode);
   if (body.TooLarge)

@@ -20,10 +20,11 @@
 //   and its host name, with TLS 1.2 or later.
 // - The read time-out ends a request on which no byte has moved for that long (the library checks
 //   once a second, so it rounds up to whole seconds); connecting, the TLS handshake included, may
-//   take as long.
+//   take as long. Besides, the whole request ends at its Deadline, however the bytes trickle.
 // - Every failure (refused, time-out, TLS, an HTTP status of 400 or more) throws EIdHTTPError with
 //   the library's text. The text never carries the URL, which may hold a credential.
-// - A response body longer than MaxBodySize ends the request when its first byte too many arrives.
+// - A response body longer than MaxBodySize (16 MiB unless the caller asks for less) ends the
+//   request when its first byte too many arrives.
 // - A request whose TIdHTTPCancellation is cancelled ends at once, from any thread.
 
 class EIdHTTPError : public std::runtime_error {
@@ -89,6 +90,9 @@ void InitializeHTTPClient();
 class TIdHTTPEx {
 public:
   static constexpr int DefaultReadTimeout = 10000;
+  // The longest a whole request may take, in ms, from the connect to the last byte of the body.
+  static constexpr int DefaultDeadline = 30000;
+  static constexpr size_t DefaultMaxBodySize = size_t{16} << 20;
 
   // iReadTimeout in milliseconds, 0 or less for none; iSetUserAgent sends the program's user agent
   // (otherwise none).
@@ -102,9 +106,11 @@ public:
   std::string CACertificateFile;
   // Called on each progress notification of a transfer, on the requesting thread.
   std::function<void()> OnProgress;
-  // The longest response body accepted, in bytes; 0 for no limit. A longer one fails the request
-  // with "The response body exceeds <n> bytes".
-  size_t MaxBodySize = 0;
+  // The longest response body accepted, in bytes. A longer one fails the request with "The
+  // response body exceeds <n> bytes".
+  size_t MaxBodySize = DefaultMaxBodySize;
+  // The longest the whole request may take, in ms.
+  int Deadline = DefaultDeadline;
   // Not owned; none when null.
   TIdHTTPCancellation* Cancellation = nullptr;
 

@@ -107,20 +107,31 @@ bool TBaseSimpleTCPClient::Active() const
 
 void TBaseSimpleTCPClient::SetActive(bool iActive)
 {
+  if (!iActive) {
+    SwitchOff();
+    std::unique_lock lock(fStateMutex);
+    fIdle.wait(lock, [this] { return !fRunning; });
+    return;
+  }
+  std::lock_guard lock(fStateMutex);
+  if (fActive)
+    return;
+  fActive = true;
+  // Under the lock: a connect thread that has seen the new value also finds the signal pending.
+  fConnectThread->SignalEvent();
+}
+
+void TBaseSimpleTCPClient::SwitchOff()
+{
   {
     std::lock_guard lock(fStateMutex);
-    if (fActive == iActive)
+    if (!fActive)
       return;
-    fActive = iActive;
-    // Under the lock: a connect thread that has seen the new value also finds the signal pending.
+    fActive = false;
     fConnectThread->SignalEvent();
   }
-  if (iActive)
-    return;
-  // Ends a connect or read in progress at once, so stopping never waits for a time-out.
+  // Ends a connect, read or write in progress at once, so stopping never waits for a time-out.
   fConnection.Disconnect();
-  std::unique_lock lock(fStateMutex);
-  fIdle.wait(lock, [this] { return !fRunning; });
 }
 
 TTCPConnectionState TBaseSimpleTCPClient::State() const

@@ -69,7 +69,12 @@ public:
   void SetReadTimeout(int iTimeoutMs);
 
   bool Active() const;
+  // Switching off is SwitchOff, then a wait until the connect thread is idle (`csDisabled`).
   void SetActive(bool iActive);
+  // Switches the client off without waiting: stores `Active` false, wakes the connect thread and
+  // shuts the link down, so that every connect, read and write in progress on it ends at once with
+  // an error and no new link is built. Callable from any thread.
+  void SwitchOff();
   // Appended to the names of the client's threads ("ConnectThread " + postfix and so on).
   void SetThreadNamePostfix(const std::string& iPostfix);
   TTCPConnectionState State() const;

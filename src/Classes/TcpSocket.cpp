@@ -204,12 +204,17 @@ void TTcpSocket::Connect(const std::string& iHost, int iPort, int iTimeoutMs)
 
 void TTcpSocket::Disconnect()
 {
+  std::shared_lock users(fUsers);
+  CutLink(fFd.load());
+}
+
+void TTcpSocket::CutLink(int iFd)
+{
   fLinkDown.store(true);
   const uint64_t one = 1;
   [[maybe_unused]] auto ignored = ::write(fInterruptFd, &one, sizeof one);
-  std::shared_lock users(fUsers);
-  if (const int fd = fFd.load(); fd >= 0)
-    ::shutdown(fd, SHUT_RDWR);
+  if (iFd >= 0)
+    ::shutdown(iFd, SHUT_RDWR);
 }
 
 void TTcpSocket::ResetInterrupt()
@@ -272,7 +277,13 @@ void TTcpSocket::SendAll(const char* iData, size_t iSize)
       iData += sent;
       iSize -= static_cast<size_t>(sent);
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitFor(fd, POLLOUT, -1);
+      // The wait starts again after every byte the link took: a slow peer is no lost one.
+      const int stallTimeout = ReadTimeout() > 0 ? ReadTimeout() : WriteStallTimeout;
+      if (WaitFor(fd, POLLOUT, stallTimeout) == TWait::TimedOut) {
+        // A peer that reads nothing would hold the writer, and whoever waits for it, for good.
+        CutLink(fd);
+        throw ESocketError("Write timed out");
+      }
     } else if (errno != EINTR) {
       const int error = errno;
       fLinkDown.store(true);

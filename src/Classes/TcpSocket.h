@@ -35,12 +35,17 @@ public:
 // The descriptor itself is released only by `Close`, which waits until no operation uses it, so
 // a descriptor number is never reused under a thread that still reads it.
 //
+// No write waits without bound: a link that takes no byte for the read time-out (WriteStallTimeout
+// when there is none) counts as lost: it is shut down and the write throws ESocketError.
+//
 // Reads go through an input buffer: lines end at LF (a CR before it is dropped) and are limited to
 // `MaxLineLength` characters; text is sent and read as 7-bit ASCII. One thread reads at a time; any
 // thread may write, disconnect or test the link.
 class TTcpSocket {
 public:
   static constexpr size_t MaxLineLength = 16384;
+  // How long a write waits for the link to take a byte when no read time-out is set, in ms.
+  static constexpr int WriteStallTimeout = 10000;
 
   TTcpSocket();
   ~TTcpSocket();
@@ -68,7 +73,8 @@ public:
   void SetReadTimeout(int iTimeoutMs) { fReadTimeout.store(iTimeoutMs, std::memory_order_relaxed); }
   int ReadTimeout() const { return fReadTimeout.load(std::memory_order_relaxed); }
 
-  // Sends all bytes (blocking until the kernel took them, or the link ends).
+  // Sends all bytes (blocking until the kernel took them, the link ends, or it takes nothing for
+  // the read time-out).
   void Write(std::span<const uint8_t> iData);
   void Write(std::string_view iData);
   // Sends what the kernel takes at once without waiting; returns how many bytes that was (0 when
@@ -100,6 +106,8 @@ private:
   TWait Fill(int iTimeoutMs);
   void ThrowIfInterrupted() const;
   int LiveDescriptor() const;
+  // Marks the link down, fails every wait and shuts the descriptor down; the caller uses it.
+  void CutLink(int iFd);
   void SendAll(const char* iData, size_t iSize);
 
   int fInterruptFd;

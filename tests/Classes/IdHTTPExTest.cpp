@@ -2,6 +2,7 @@
 
 #include "FailureOf.h"
 #include "Fixtures/HTTPTestServer.h"
+#include "Fixtures/HostilePeer.h"
 #include "Fixtures/LoopbackPorts.h"
 #include "TempFolder.h"
 
@@ -192,6 +193,30 @@ TEST(IdHTTPExTimeout, ASilentServerEndsTheRequestAfterTheReadTimeout)
   EXPECT_THAT(failure, HasSubstr("Operation too slow"));
   EXPECT_GE(elapsed, std::chrono::milliseconds(300));
   EXPECT_LT(elapsed, std::chrono::seconds(20));
+}
+
+TEST(IdHTTPExTimeout, AServerThatTricklesEndsTheRequestAtItsDeadline)
+{
+  HostilePeer trickling(THostileBehaviour::Trickles, HostilePeer::HTTPAnswerHeader);
+  // The deadline comes long before the low-speed check could end the request.
+  TIdHTTPEx client(5000, true);
+  client.Deadline = 1500;
+  const auto start = std::chrono::steady_clock::now();
+  const std::string failure =
+      FailureOf([&] { client.Get("http://127.0.0.1:" + std::to_string(trickling.Port()) + "/"); });
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_THAT(failure, HasSubstr("Operation timed out"));
+  EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
+  EXPECT_LT(elapsed, std::chrono::seconds(20));
+}
+
+TEST(IdHTTPExLimit, AnEndlessBodyEndsAtTheDefaultLimit)
+{
+  HostilePeer endless(THostileBehaviour::EndlessBody, HostilePeer::HTTPAnswerHeader);
+  const std::string failure = FailureOf([&] {
+    TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Get("http://127.0.0.1:" + std::to_string(endless.Port()) + "/");
+  });
+  EXPECT_EQ(failure, "The response body exceeds 16777216 bytes");
 }
 
 class IdHTTPExTLSTest : public testing::Test {

@@ -11,6 +11,7 @@
 #include "Classes/ThreadNames.h"
 #include "Fixtures/FakeDevice.h"
 #include "Fixtures/HangingPort.h"
+#include "Fixtures/HostilePeer.h"
 #include "Fixtures/TCPClientProbe.h"
 
 namespace {
@@ -372,4 +373,29 @@ TEST(SimpleTCPClient, ADeviceThatEndsEveryLinkIsReconnectedAboutOnceASecond)
     EXPECT_LE(links, 7);
     EXPECT_LE(beds[i]->Probe.CountLog("Connection lost"), links);
   }
+}
+
+TEST(SimpleTCPClient, ALinkThatTakesNothingForTheReadTimeoutCountsAsLostAndIsRebuilt)
+{
+  HostilePeer peer(THostileBehaviour::NeverReads);
+  TCPClientProbe probe;
+  TSimpleSyncTCPClient client(Quick);
+  probe.Attach(client);
+  client.SetHost("127.0.0.1");
+  client.SetPort(peer.Port());
+  client.SetReadTimeout(300);
+  client.SetActive(true);
+  ASSERT_TRUE(probe.WaitUntil([&] { return client.State() == State::csConnected; }));
+
+  const std::string line(1 << 20, 'x');
+  std::string failure;
+  for (int written = 0; written < 64 && failure.empty(); ++written) {
+    try {
+      client.LockedWriteLn(line);
+    } catch (const ESocketError& e) {
+      failure = e.what();
+    }
+  }
+  EXPECT_EQ(failure, "Write timed out");
+  EXPECT_TRUE(probe.WaitUntil([&] { return probe.CountLog("Connection lost") == 1 && probe.NewConnections() == 2; }));
 }

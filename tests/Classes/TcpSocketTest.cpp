@@ -8,6 +8,7 @@
 
 #include "Fixtures/FakeDevice.h"
 #include "Fixtures/HangingPort.h"
+#include "Fixtures/HostilePeer.h"
 
 namespace {
 
@@ -165,4 +166,23 @@ TEST(TcpSocket, DisconnectEndsAConnectInProgress)
   socket.Connect("127.0.0.1", device.Port(), 5000);
   device.Accept();
   EXPECT_TRUE(socket.Connected());
+}
+
+TEST(TcpSocket, AWriteThatThePeerTakesNothingOfFailsAfterTheReadTimeout)
+{
+  HostilePeer peer(THostileBehaviour::NeverReads);
+  TTcpSocket socket;
+  socket.Connect("127.0.0.1", peer.Port(), 5000);
+  socket.SetReadTimeout(300);
+  const std::string block(1 << 20, 'x');
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    for (int written = 0; written < 64; ++written)
+      socket.Write(block);
+    FAIL() << "64 MiB went to a peer that reads nothing";
+  } catch (const ESocketError& e) {
+    EXPECT_STREQ(e.what(), "Write timed out");
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_FALSE(socket.Connected());
 }

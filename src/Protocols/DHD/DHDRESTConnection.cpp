@@ -93,7 +93,7 @@ std::string URLEncodeValue(std::string_view iValue)
 }
 
 TDHDRESTConnection::TDHDRESTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
-  : TBaseParameterConnection(iContext, iConfigData),
+  : TBaseHTTPConnection(iContext, iConfigData),
     fDHDRESTConfigData(dynamic_cast<const TDHDRESTConnectionConfigData&>(iConfigData))
 {
 }
@@ -146,9 +146,17 @@ void TDHDRESTConnection::DoSetParameter(TSetParameterInfo& ioInfo)
   }
 }
 
+TIdHTTPEx TDHDRESTConnection::NewHTTPClient()
+{
+  TIdHTTPEx client(TIdHTTPEx::DefaultReadTimeout, true);
+  client.MaxBodySize = MaxAnswerSize;
+  client.Cancellation = &fCancellation;
+  return client;
+}
+
 void TDHDRESTConnection::SendGet(std::string_view iAction, const TQuery& iQuery)
 {
-  TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Get(BuildURL(fDHDRESTConfigData, fToken, iAction, &iQuery));
+  NewHTTPClient().Get(BuildURL(fDHDRESTConfigData, fToken, iAction, &iQuery));
 }
 
 void TDHDRESTConnection::UploadPicture(int iPicture, const std::string& iName)
@@ -158,5 +166,5 @@ void TDHDRESTConnection::UploadPicture(int iPicture, const std::string& iName)
   form.AddFormField("Token", fToken);
   form.AddFormField("ObjectID", std::to_string(iPicture));
   form.AddFile("file", std::move(picture.FileName), std::move(picture.Content), std::move(picture.ContentType));
-  TIdHTTPEx(TIdHTTPEx::DefaultReadTimeout, true).Post(BuildURL(fDHDRESTConfigData, fToken, "/action/updatepic", nullptr), form);
+  NewHTTPClient().Post(BuildURL(fDHDRESTConfigData, fToken, "/action/updatepic", nullptr), form);
 }

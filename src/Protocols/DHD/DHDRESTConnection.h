@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Classes/BaseParameterConnection.h"
+#include "Classes/BaseHTTPConnection.h"
 #include "Protocols/DHD/DHDRESTConnectionConfigData.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,9 +18,12 @@
 //   globallabel/<1..500>       GET /action/setgloballabel   ObjectID=<label>, Name=<text>
 //   picture/<1..70>            POST /action/updatepic       multipart: Token, ObjectID, file
 //
-// Every GET query begins with Token=<token>. A number outside its range sends nothing.
-class TDHDRESTConnection final : public TBaseParameterConnection {
+// Every GET query begins with Token=<token>. A number outside its range sends nothing. The answer
+// is not looked at: one longer than MaxAnswerSize fails the request rather than fill memory.
+class TDHDRESTConnection final : public TBaseHTTPConnection {
 public:
+  static constexpr size_t MaxAnswerSize = 64 * 1024;
+
   using TQuery = std::vector<std::pair<std::string, std::string>>;
 
   TDHDRESTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData);
@@ -37,6 +41,8 @@ protected:
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
 
 private:
+  // A client for one request, cancelled when the connection stops.
+  TIdHTTPEx NewHTTPClient();
   void SendGet(std::string_view iAction, const TQuery& iQuery);
   void UploadPicture(int iPicture, const std::string& iName);
 

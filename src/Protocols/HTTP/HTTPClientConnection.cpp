@@ -34,7 +34,7 @@ TParameterValue JSONLeafValue(IPersistentStorage& iLeaf)
 
 THTTPClientConnection::THTTPClientConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
                                              const THTTPClientPollOptions& iOptions)
-  : TBaseParameterConnection(iContext, iConfigData),
+  : TBaseHTTPConnection(iContext, iConfigData),
     fHTTPClientConfigData(dynamic_cast<const THTTPClientConnectionConfigData&>(iConfigData)),
     fOptions(iOptions),
     fLeaves(
@@ -63,11 +63,8 @@ void THTTPClientConnection::DoStart()
 
 void THTTPClientConnection::DoStop()
 {
-  // With a short interval the timer is nearly always inside a poll, which would otherwise run to
-  // its read time-out.
-  fCancellation.Cancel();
   fPollTimer.reset();
-  TBaseParameterConnection::DoStop();
+  TBaseHTTPConnection::DoStop();
 }
 
 void THTTPClientConnection::WarnOfCredentialsInTheClear()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/BaseParameterConnection.h"
+#include "Classes/BaseHTTPConnection.h"
 #include "Classes/DynamicParameterLimit.h"
 #include "Classes/IdHTTPEx.h"
 #include "Classes/PersistentStorageInterface.h"
@@ -28,7 +28,7 @@ struct THTTPClientPollOptions {
 // Leaves at new paths beyond the leaf limit are dropped, which is logged once; the leaves already
 // published go on being updated.
 // Every poll is a new HTTP connection; the connection itself has no link state of its own.
-class THTTPClientConnection : public TBaseParameterConnection {
+class THTTPClientConnection : public TBaseHTTPConnection {
 public:
   THTTPClientConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
                         const THTTPClientPollOptions& iOptions = {});
@@ -39,7 +39,7 @@ protected:
   // when credentials would cross the network in the clear, and starts the poll timer when polling
   // is enabled: it polls at once and then the interval after the end of each poll.
   void DoStart() override;
-  // Ends a poll in progress at once, then the timer.
+  // Ends the timer (a poll in progress was cancelled already).
   void DoStop() override;
   // "poll" polls once and echoes the trigger; a failed poll is the request's failure.
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
@@ -60,6 +60,5 @@ private:
   std::string fPassword;  // set by DoStart, before any poll
   std::mutex fPollingLock;
   TDynamicParameterLimit fLeaves;  // used under fPollingLock
-  TIdHTTPCancellation fCancellation;
   std::unique_ptr<TSimpleTimer> fPollTimer;  // last: stopped first
 };

@@ -241,6 +241,19 @@ TEST_F(DHDRESTConnectionTest, AFailedRequestIsLoggedWithoutTheTokenAndNotEchoed)
   EXPECT_TRUE(Bed.Recorder.States().empty());
 }
 
+TEST_F(DHDRESTConnectionTest, AnAnswerBeyondItsLimitFailsTheRequestWithoutFillingMemory)
+{
+  Server.Route("/action/setchannellabel", THTTPTestRoute("x").RepeatedTimes(TDHDRESTConnection::MaxAnswerSize + 1));
+  Server.Route("/action/setgloballabel", THTTPTestRoute("x").RepeatedTimes(TDHDRESTConnection::MaxAnswerSize));
+  Start();
+  Bed.RequestSet("rest-1", "channel/1/label", "too long an answer");
+  const auto failure = Bed.Recorder.WaitForLogStartingWith("Error setting channel/1/label: ");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->Text, "Error setting channel/1/label: The response body exceeds 65536 bytes");
+  Bed.RequestSet("rest-1", "globallabel/1", "answer at the limit");
+  EXPECT_EQ(States(1), (Strings{"globallabel/1=answer at the limit"}));
+}
+
 TEST_F(DHDRESTConnectionTest, ATokenThatCannotBeUnprotectedFailsTheStart)
 {
   const std::string stored = Config.Token.Stored();
