@@ -69,6 +69,9 @@ void TBaseProdysConnection::WorkerThreadExecute(TSimpleThread::TControl& iThread
       if (TCPClient().Active())
         Log(TLogLevel::llError, e.what());
       TCPClient().Connection().Disconnect();
+      // The link is lost and this worker goes with it; the next link starts one of its own. Polling
+      // on would only repeat the error, as often as the poll interval allows.
+      return;
     }
     if (wait == 0)
       std::this_thread::yield();  // back to back, but never starving the other threads

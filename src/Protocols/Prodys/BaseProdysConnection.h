@@ -49,7 +49,8 @@ struct TProdysTimings {
 // reply that answers its own request. An exchange that fails on the way (no reply in time, a link
 // that ends, a frame that cannot be a reply, a reply to another request) closes the link, so that a
 // late or half-read reply is never taken for the next exchange's; the client then builds a new one.
-// A poll cycle that raises is logged as an error and does the same.
+// A poll cycle that raises is logged as an error and does the same, once: the worker then waits for
+// the new link, which brings a worker of its own.
 class TBaseProdysConnection : public TBaseSyncTCPConnection {
 public:
   TBaseProdysConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,

@@ -217,6 +217,21 @@ TEST_F(BaseProdysConnectionTest, ACommandAnsweredForAnotherCommandFailsAndRebuil
   EXPECT_TRUE(LogTexts(TLogLevel::llWarning).empty());
 }
 
+TEST_F(BaseProdysConnectionTest, ALostLinkIsLoggedOnceEvenWhenPollingBackToBack)
+{
+  Config.DebugLog = false;
+  Config.PollInterval = 0;
+  Start();
+  ASSERT_TRUE(PollsOnLink(1, 20));
+  Codec.DropLink();
+  ASSERT_TRUE(Bed.Recorder.WaitForLog("Connection lost"));
+  ASSERT_TRUE(PollsOnLink(2, 20));
+  // The failed exchange that noticed the loss, and the client's own line.
+  Strings errors = LogTexts(TLogLevel::llError);
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors.back(), "Connection lost");
+}
+
 TEST_F(BaseProdysConnectionTest, ASetRequestWhoseReplyStallsClosesTheLinkSoTheLateReplyIsNeverTakenForAnother)
 {
   Config.PollInterval = 1000;  // one cycle per link: the set requests have the link to themselves
