@@ -29,7 +29,7 @@ protected:
 
 // Which reply an exchange takes as the answer to its request.
 enum class TProdysAnswer {
-  SameCode,     // a query's: the reply carries the query's code
+  SameCode,      // a query's: the reply carries the query's code
   NamesCommand,  // a command's: the reply's data begins with the command's code
   AnyReply,      // a greeting whose reply is not looked at
 };
@@ -49,8 +49,8 @@ struct TProdysTimings {
 // reply that answers its own request. An exchange that fails on the way (no reply in time, a link
 // that ends, a frame that cannot be a reply, a reply to another request) closes the link, so that a
 // late or half-read reply is never taken for the next exchange's; the client then builds a new one.
-// A poll cycle that raises is logged as an error and does the same, once: the worker then waits for
-// the new link, which brings a worker of its own.
+// A poll cycle that raises is logged as an error, does the same and ends the worker: the new link
+// starts a worker of its own, so a lost link is logged once however short the poll interval.
 class TBaseProdysConnection : public TBaseSyncTCPConnection {
 public:
   TBaseProdysConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
