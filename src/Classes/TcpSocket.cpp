@@ -411,6 +411,26 @@ std::vector<uint8_t> TTcpSocket::ExtractInput()
   return data;
 }
 
+void TTcpSocket::DiscardInput()
+{
+  std::shared_lock users(fUsers);
+  fInput.clear();
+  const int fd = fFd.load();
+  int pending = 0;
+  if (fd < 0 || ::ioctl(fd, FIONREAD, &pending) != 0)
+    return;
+  // Only what is there now: a peer that keeps sending cannot hold the caller here.
+  char chunk[16384];
+  while (pending > 0) {
+    const ssize_t received = ::recv(fd, chunk, std::min(sizeof chunk, static_cast<size_t>(pending)), MSG_DONTWAIT);
+    if (received < 0 && errno == EINTR)
+      continue;
+    if (received <= 0)
+      return;  // a closed or failing link: the next read reports it
+    pending -= static_cast<int>(received);
+  }
+}
+
 std::string AskLine(const std::string& iHost, int iPort, std::string_view iLine, int iTimeoutMs)
 {
   TTcpSocket link;

@@ -95,6 +95,9 @@ public:
   bool WaitForData(int iTimeoutMs);
   // Takes every byte of the input buffer.
   std::vector<uint8_t> ExtractInput();
+  // Drops the input buffer and whatever the link has received so far, without waiting: a reply
+  // read next is one that came after this call.
+  void DiscardInput();
 
 private:
   enum class TWait { Ready, TimedOut };

@@ -148,6 +148,9 @@ void FakeProdysCodec::Answer(FakeDevice& ioDevice, uint32_t iCode, const std::st
 {
   std::string reply;
   std::optional<TFault> fault;
+  const auto frame = [](uint32_t iReplyCode, const std::string& iReply) {
+    return LE32(iReplyCode) + LE32(static_cast<uint32_t>(iReply.size())) + iReply;
+  };
   {
     std::lock_guard lock(fLock);
     fRequests.push_back({iCode, iData, fLinks});
@@ -159,7 +162,7 @@ void FakeProdysCodec::Answer(FakeDevice& ioDevice, uint32_t iCode, const std::st
   }
   fChanged.notify_all();
   if (!fault) {
-    ioDevice.Send(LE32(iCode) + LE32(static_cast<uint32_t>(reply.size())) + reply);
+    ioDevice.Send(frame(iCode, reply));
     return;
   }
   switch (*fault) {
@@ -169,10 +172,13 @@ void FakeProdysCodec::Answer(FakeDevice& ioDevice, uint32_t iCode, const std::st
     ioDevice.Send(LE32(iCode) + LE32(static_cast<uint32_t>(reply.size())) + reply.substr(0, reply.size() / 2));
     break;
   case TFault::WrongCode:
-    ioDevice.Send(LE32(iCode + 1) + LE32(static_cast<uint32_t>(reply.size())) + reply);
+    ioDevice.Send(frame(iCode + 1, IsCommand(fDialect, iCode) ? LE32(iCode + 1) + LE32(1) : reply));
     break;
   case TFault::AbsurdSize:
     ioDevice.Send(LE32(iCode) + LE32(0xFFFFFFF0u) + reply);
+    break;
+  case TFault::AnswerTwice:
+    ioDevice.Send(frame(iCode, reply) + frame(iCode, reply));
     break;
   }
 }

@@ -21,8 +21,9 @@
 // It acknowledges every command (code, then 1) unless told not to, answers ProntoNet's status and
 // information queries per line index and IkusNet's line queries per line identifier from the state
 // the test set (unset lines answer zeros), and records every request. A fault set for a code spoils
-// the next request of that code: no answer at all, a reply cut short, a reply of another code, or
-// an absurd announced size.
+// the next request of that code: no answer at all, a reply cut short, a reply of another code (for a
+// command, one that acknowledges another command), an absurd announced size, or the right reply
+// twice in one write.
 //
 //   FakeProdysCodec codec(FakeProdysCodec::TDialect::ProntoNet);
 //   codec.SetProntoNetLine(0, {.Status = 6, .Number = "1234"});
@@ -31,7 +32,7 @@
 class FakeProdysCodec {
 public:
   enum class TDialect { ProntoNet, IkusNet };
-  enum class TFault { Stall, ShortReply, WrongCode, AbsurdSize };
+  enum class TFault { Stall, ShortReply, WrongCode, AbsurdSize, AnswerTwice };
 
   struct TRequest {
     uint32_t Code;

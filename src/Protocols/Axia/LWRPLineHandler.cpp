@@ -53,8 +53,8 @@ bool ParseChannelSide(std::string_view iText, int& oChannel, bool& oRight)
 TLWRPLineHandler::TLWRPLineHandler(const TLWRPConnectionConfigData& iConfig)
   : fInvertLogic(iConfig.InvertLogic),
     fMixerSize(std::clamp(iConfig.MixpointCount, 0, LWRPMaxMixpointCount)),
-    fLastGPIState(static_cast<size_t>(std::clamp(iConfig.GPICount, 0, LWRPMaxCount)) + 1),
-    fLastGPOState(static_cast<size_t>(std::clamp(iConfig.GPOCount, 0, LWRPMaxCount)) + 1),
+    fLastGPIState(LWRPMaxCount + 1),
+    fLastGPOState(LWRPMaxCount + 1),
     fMixerState(static_cast<size_t>((fMixerSize + 1) * (fMixerSize + 1)))
 {
 }
@@ -85,9 +85,9 @@ void TLWRPLineHandler::HandleLine(std::string_view iLine, const TLWRPPublish& iP
     HandleDestination(*number, iPublish);
   else if (fCommand == "SRC" && *number >= 1 && *number <= LWRPMaxCount)
     HandleSource(*number, iPublish);
-  else if (fCommand == "GPI")
+  else if (fCommand == "GPI" && *number >= 1 && *number <= LWRPMaxCount)
     HandleGPIO("gpi", fLastGPIState, *number, iPublish);
-  else if (fCommand == "GPO")
+  else if (fCommand == "GPO" && *number >= 1 && *number <= LWRPMaxCount)
     HandleGPIO("gpo", fLastGPOState, *number, iPublish);
   else if (fCommand == "MIX" && *number >= 1 && *number <= fMixerSize)
     HandleMix(*number, iPublish);
@@ -134,8 +134,6 @@ void TLWRPLineHandler::HandleSource(int iNumber, const TLWRPPublish& iPublish) c
 void TLWRPLineHandler::HandleGPIO(const char* iPath, std::vector<std::string>& ioLastStates, int iNumber,
                                   const TLWRPPublish& iPublish) const
 {
-  if (iNumber < 1 || static_cast<size_t>(iNumber) >= ioLastStates.size())
-    return;
   if (const std::string* message = Value("CMD")) {
     iPublish(Format("%s/%d/message", iPath, iNumber), TParameterValue(*message));
     return;

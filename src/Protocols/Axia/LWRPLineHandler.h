@@ -19,9 +19,10 @@ using TLWRPPublish = std::function<void(const std::string& iParameter, const TPa
 // It remembers what it needs across lines and links: the last pin string of each GPI and GPO (the
 // first report of one publishes all five pins, later ones the pins written in upper case), the last
 // value of each mix point (only changes are published) and the silence and clipping state of both
-// sides of each level detector (the "any" and "both" parameters follow them). Every table is sized
-// by the configuration when the handler is made: a GPI, GPO, mixer output or input channel outside
-// the configured counts is ignored, and a source, destination or input beyond LWRPMaxCount too.
+// sides of each level detector (the "any" and "both" parameters follow them). Sources, destinations,
+// GPIs, GPOs and inputs are published whatever the configured counts, numbered 1..LWRPMaxCount,
+// and level detectors on channels 1..24; only the mixer is sized by the configuration when the
+// handler is made, and a mix point outside it is ignored.
 //
 // Used by one thread at a time (the connection's read thread).
 class TLWRPLineHandler {

@@ -45,6 +45,13 @@ void TBarionetConnection::DoStop()
   fUDPServer.Stop();
 }
 
+void TBarionetConnection::ClientDisconnect(TBaseSimpleTCPClient& iSender)
+{
+  TBaseBufferedAsyncTCPConnection::ClientDisconnect(iSender);
+  // The link's read thread has ended and the next one's has not begun.
+  fLines.Reset();
+}
+
 void TBarionetConnection::ClientDataString(TBaseSimpleTCPClient&, const std::string& iData)
 {
   fLines.Add(iData, [this](std::string_view iLine) { ProcessLine(iLine); });

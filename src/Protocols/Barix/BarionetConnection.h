@@ -27,6 +27,8 @@ protected:
   void DoStart() override;
   void DoStop() override;
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
+  // Forgets the half line an ended link left, so that it never joins the next link's first line.
+  void ClientDisconnect(TBaseSimpleTCPClient& iSender) override;
   void ClientDataString(TBaseSimpleTCPClient& iSender, const std::string& iData) override;
 
   // Over TCP fails with "Not connected" while the link is down.
@@ -35,7 +37,7 @@ protected:
 
 private:
   TBarionetConnectionConfigData& fBarionetConfigData;
-  TBarionetLineSplitter fLines;  // on the read thread only
+  TBarionetLineSplitter fLines;  // on the read thread, and between links on the connect thread
   // UDP mode: the device's addresses, the only senders whose datagrams count.
   std::vector<in_addr> fDeviceAddresses;
   TUdpServer fUDPServer;  // last: stopped first

@@ -24,6 +24,12 @@ void TBarionetLineSplitter::Add(std::string_view iData, const std::function<void
   }
 }
 
+void TBarionetLineSplitter::Reset()
+{
+  fLine.clear();
+  fDroppingLine = false;
+}
+
 std::string QueryBarionetIOList(TTcpSocket& ioSocket, const std::string& iHost, int iPort,
                                 std::chrono::milliseconds iDeadline)
 {

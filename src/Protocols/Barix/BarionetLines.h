@@ -15,6 +15,8 @@ public:
   static constexpr size_t MaxLineLength = 1024;
 
   void Add(std::string_view iData, const std::function<void(std::string_view iLine)>& iOnLine);
+  // Forgets the line begun so far: what follows starts a new line.
+  void Reset();
 
 private:
   std::string fLine;

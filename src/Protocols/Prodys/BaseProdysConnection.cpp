@@ -69,6 +69,9 @@ void TBaseProdysConnection::WorkerThreadExecute(TSimpleThread::TControl& iThread
       if (TCPClient().Active())
         Log(TLogLevel::llError, e.what());
       TCPClient().Connection().Disconnect();
+      // The link is lost and this worker goes with it; the next link starts one of its own. Polling
+      // on would only repeat the error, as often as the poll interval allows.
+      return;
     }
     if (wait == 0)
       std::this_thread::yield();  // back to back, but never starving the other threads
@@ -76,7 +79,24 @@ void TBaseProdysConnection::WorkerThreadExecute(TSimpleThread::TControl& iThread
   }
 }
 
-TReceivedPacket TBaseProdysConnection::SendAndReceive(const TReceivedPacket& iPacket)
+namespace {
+
+bool Answers(const TReceivedPacket& iReply, const TReceivedPacket& iRequest, TProdysAnswer iAnswer)
+{
+  switch (iAnswer) {
+  case TProdysAnswer::SameCode:
+    return iReply.Code == iRequest.Code;
+  case TProdysAnswer::NamesCommand:
+    return iReply.NamesCommand(iRequest.Code);
+  case TProdysAnswer::AnyReply:
+    break;
+  }
+  return true;
+}
+
+}  // namespace
+
+TReceivedPacket TBaseProdysConnection::SendAndReceive(const TReceivedPacket& iPacket, TProdysAnswer iAnswer)
 {
   const std::vector<uint8_t> bytes = iPacket.ToBytes();
   TTcpSocket& link = TCPClient().LockConnection();
@@ -89,22 +109,26 @@ TReceivedPacket TBaseProdysConnection::SendAndReceive(const TReceivedPacket& iPa
     LogDebugFmt("send: %s", iPacket.ToString());
   TReceivedPacket reply;
   try {
+    // A reply the codec sent twice, or too late, must not pass for this request's.
+    link.DiscardInput();
     link.Write(bytes);
     link.SetReadTimeout(fTimings.ReadTimeout);
     reply = ReadReceivedPacket(link);
+    if (DebugLogEnabled())
+      LogDebugFmt("receive: %s", reply.ToString());
+    if (!Answers(reply, iPacket, iAnswer))
+      throw EProdysFrameError(Format("Reply of code %u does not answer the request of code %u", reply.Code, iPacket.Code));
   } catch (...) {
     // What the codec still sends for this request must not pass for the next one's reply.
     link.Disconnect();
     throw;
   }
-  if (DebugLogEnabled())
-    LogDebugFmt("receive: %s", reply.ToString());
   return reply;
 }
 
 bool TBaseProdysConnection::SendCommand(const TReceivedPacket& iPacket)
 {
-  const bool acknowledged = SendAndReceive(iPacket).IsAckForCommand(iPacket.Code);
+  const bool acknowledged = SendAndReceive(iPacket, TProdysAnswer::NamesCommand).IsAckForCommand(iPacket.Code);
   if (!acknowledged)
     LogFmt(TLogLevel::llWarning, "Missing ACK on command %.8x", iPacket.Code);
   return acknowledged;

@@ -92,6 +92,25 @@ TEST_F(LWRPConnectionTest, SetsUpAFullConfigurationInOrderAndPublishesTheNodesRe
     EXPECT_EQ(log.Text.find("s3cret"), std::string::npos) << log.Text;
 }
 
+TEST_F(LWRPConnectionTest, PublishesGPIAndGPOReportsBeyondTheConfiguredCounts)
+{
+  Config->GPICount = 2;
+  Config->GPOCount = 2;
+  Node.Replies["ADD GPI"].push_back("GPI 3 lhhhh");
+  Node.Replies["ADD GPO"].push_back("GPO 7 hhhhl");
+  Start();
+  Node.Accept();
+  EXPECT_EQ(Node.ReadLines(4), (Strings{"LOGIN ", "VER", "ADD GPI", "ADD GPO"}));
+  ExpectStates({"gpi/3/pin/1=true", "gpi/3/pin/5=false", "gpo/7/pin/1=false", "gpo/7/pin/5=true"});
+  // Later reports of them publish only the pins given in upper case, as for the counted ones.
+  Node.Send("GPI 3 hhhhh");
+  Node.Send("GPO 7 hhLhh");
+  Node.Send("GPI 256 CMD:\"last\"");
+  ExpectStates({"gpo/7/pin/3=true", "gpi/256/message=last"});
+  const Strings states = Bed.StateTexts(0);
+  EXPECT_EQ(std::count_if(states.begin(), states.end(), [](const std::string& s) { return s.starts_with("gpi/3/"); }), 5);
+}
+
 TEST_F(LWRPConnectionTest, SendsSetRequestsAndRefusesAValueThatWouldStartAnotherLine)
 {
   Config->GPOCount = 2;

@@ -243,6 +243,21 @@ TEST(BarionetConnection, OverTCPReadsLinesEndedByCRAndSendsSetio)
   }
 }
 
+TEST(BarionetConnection, AHalfLineOfAnEndedLinkNeverJoinsTheNextLinksData)
+{
+  FakeDevice device;
+  BarionetBed bed;
+  bed.Config.Port = device.Port();
+  bed.Start();
+  device.Accept();
+  device.Send("statechange,20");  // cut by the link's end
+  device.Close();
+  device.Accept();
+  // Joined to the half line, "1,1" would read as statechange,201,1, and the next line would be lost.
+  device.Send("1,1\rstatechange,4,1\r");
+  EXPECT_EQ(bed.Published(2), (std::vector<std::string>{"raw/4=1", "relay/4=true"}));
+}
+
 TEST(BarionetConnection, ASetRequestWhileTheLinkIsDownFailsWithNotConnected)
 {
   FakeDevice device;

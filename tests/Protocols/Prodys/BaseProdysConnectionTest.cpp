@@ -178,13 +178,17 @@ TEST_F(BaseProdysConnectionTest, AFailedFirstCycleRebuildsTheLinkAndKeepsTheNext
   EXPECT_TRUE(Bed.Recorder.WaitForLog("Read timed out"));
 }
 
-TEST_F(BaseProdysConnectionTest, AReplyThatCannotBeReadFailsTheCycleAndRebuildsTheLink)
+TEST_F(BaseProdysConnectionTest, AReplyThatCannotBeReadOrAnswersAnotherRequestFailsTheCycleAndRebuildsTheLink)
 {
   Config.DebugLog = false;
   const struct {
     TFault Fault;
     bool Rebuilt;
-  } cases[] = {{TFault::Stall, true}, {TFault::ShortReply, true}, {TFault::AbsurdSize, true}, {TFault::WrongCode, false}};
+  } cases[] = {{TFault::Stall, true},
+               {TFault::ShortReply, true},
+               {TFault::AbsurdSize, true},
+               {TFault::WrongCode, true},
+               {TFault::AnswerTwice, false}};  // the second copy is dropped before the next request
   Start();
   int link = 1;
   for (const auto& c : cases) {
@@ -194,10 +198,38 @@ TEST_F(BaseProdysConnectionTest, AReplyThatCannotBeReadFailsTheCycleAndRebuildsT
     ASSERT_TRUE(Codec.WaitForFaultsSpent());
     if (c.Rebuilt)
       ++link;
-    // Polling goes on, on a new link where the reply could not be read.
+    // Polling goes on, on a new link where the reply could not be taken.
     ASSERT_TRUE(PollsOnLink(link, 3)) << static_cast<int>(c.Fault);
     EXPECT_EQ(LogTexts(TLogLevel::llError).size() > errors, c.Rebuilt) << static_cast<int>(c.Fault);
   }
+  EXPECT_EQ(Codec.Links(), link);
+}
+
+TEST_F(BaseProdysConnectionTest, ACommandAnsweredForAnotherCommandFailsAndRebuildsTheLink)
+{
+  Config.PollInterval = 1000;  // one cycle per link: the commands have the link to themselves
+  Start();
+  ASSERT_TRUE(PollsOnLink(1, 1));
+  Codec.FailNext(0x66, TFault::WrongCode);
+  EXPECT_THROW(Connection->SendCommand(ProdysIndexPacket(0x66, 0)), EProdysFrameError);
+  ASSERT_TRUE(PollsOnLink(2, 1));
+  EXPECT_TRUE(Connection->SendCommand(ProdysIndexPacket(0x66, 0)));
+  EXPECT_TRUE(LogTexts(TLogLevel::llWarning).empty());
+}
+
+TEST_F(BaseProdysConnectionTest, ALostLinkIsLoggedOnceEvenWhenPollingBackToBack)
+{
+  Config.DebugLog = false;
+  Config.PollInterval = 0;
+  Start();
+  ASSERT_TRUE(PollsOnLink(1, 20));
+  Codec.DropLink();
+  ASSERT_TRUE(Bed.Recorder.WaitForLog("Connection lost"));
+  ASSERT_TRUE(PollsOnLink(2, 20));
+  // The failed exchange that noticed the loss, and the client's own line.
+  Strings errors = LogTexts(TLogLevel::llError);
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors.back(), "Connection lost");
 }
 
 TEST_F(BaseProdysConnectionTest, ASetRequestWhoseReplyStallsClosesTheLinkSoTheLateReplyIsNeverTakenForAnother)

@@ -272,3 +272,26 @@ TEST_F(IkusNetConnectionTest, ASingleCodecIgnoresTheSecondOnesRequests)
   Bed.RequestSet("ikus-1", "codec/1/action/hangup", TParameterValue::NewTrigger());
   EXPECT_EQ(CommandsUpTo(IkusNetCodeHangup), Strings{"111: 00 00 00 00"});
 }
+
+TEST_F(IkusNetConnectionTest, AReplySentTwiceLeavesTheLaterExchangesTheirOwnReplies)
+{
+  Codec.SetLine(1, {.Status = 5, .Number = "", .DisconnectionCode = 0, .CallType = 0});
+  Codec.SetLine(100, {.Status = 1, .Number = "", .DisconnectionCode = 0, .CallType = 0});
+  Start();
+  ASSERT_TRUE(WaitForCaption(Bed.Cache, "ikus-1", "codec/2/line/1/status", "Disconnected"));
+  Codec.FailNext(IkusNetCodeLineQuery, FakeProdysCodec::TFault::AnswerTwice);
+  ASSERT_TRUE(Codec.WaitForFaultsSpent());
+  // Each query taking the previous one's reply would swap the two codecs' lines for good.
+  Codec.SetLine(1, {.Status = 6, .Number = "", .DisconnectionCode = 0, .CallType = 0});
+  Codec.SetLine(100, {.Status = 9, .Number = "", .DisconnectionCode = 0, .CallType = 0});
+  EXPECT_TRUE(WaitForCaption(Bed.Cache, "ikus-1", "codec/1/line/1/status", "Connected_Received"));
+  EXPECT_TRUE(WaitForCaption(Bed.Cache, "ikus-1", "codec/2/line/1/status", "Reconnecting"));
+  // Neither line ever showed the other's status.
+  const Strings own{"codec/1/line/1/status=Connected_Called", "codec/1/line/1/status=Connected_Received",
+                    "codec/2/line/1/status=Disconnected", "codec/2/line/1/status=Reconnecting"};
+  Strings mixedUp;
+  for (const std::string& state : Bed.StateTexts(0))
+    if (state.find("/status=") != std::string::npos && std::find(own.begin(), own.end(), state) == own.end())
+      mixedUp.push_back(state);
+  EXPECT_EQ(mixedUp, Strings{});
+}

@@ -245,3 +245,16 @@ TEST_F(ProntoNetControlConnectionTest, WithoutLinesNothingIsAskedAndEveryRequest
   EXPECT_TRUE(std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r.Code == ProdysCodeGreeting; }));
   EXPECT_TRUE(Bed.Recorder.States().empty());
 }
+
+TEST_F(ProntoNetControlConnectionTest, AReplySentTwiceLeavesTheLaterExchangesTheirOwnReplies)
+{
+  Codec.SetLine(0, {.Status = 6, .Number = "1234", .DisconnectionCode = 0, .CallType = 0});
+  Start();
+  ASSERT_TRUE(WaitForCaption(Bed.Cache, "pronto-1", "line/1/number", "1234"));
+  Codec.FailNext(ProntoNetCodeLineStatus, FakeProdysCodec::TFault::AnswerTwice);
+  ASSERT_TRUE(Codec.WaitForFaultsSpent());
+  // Each query taking the previous one's reply would ignore them all: the values would freeze.
+  Codec.SetLine(0, {.Status = 1, .Number = "5678", .DisconnectionCode = 0, .CallType = 0});
+  EXPECT_TRUE(WaitForCaption(Bed.Cache, "pronto-1", "line/1/status", "Disconnected"));
+  EXPECT_TRUE(WaitForCaption(Bed.Cache, "pronto-1", "line/1/number", "5678"));
+}
