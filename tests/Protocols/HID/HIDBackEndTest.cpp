@@ -25,13 +25,17 @@ std::vector<std::string> PathsOf(const std::vector<THIDDeviceInfo>& iDevices)
 }
 
 // Each device as both back ends would list it: libusb sees every USB HID interface, hidraw only
-// those the kernel's HID core took.
+// those the kernel's HID core took (a JoyWarrior, by the IO-Warriors' maker, is one of them).
 struct HIDBackEndRouterTest : testing::Test {
   FakeHIDBackEnds BackEnds;
   std::shared_ptr<FakeHIDDevice> StreamDeck =
       BackEnds.HIDRaw.AddDevice(HIDDeviceInfo("/dev/hidraw1", 0x0FD9, 0x0060, "AL12", "Elgato", "Stream Deck"));
   std::shared_ptr<FakeHIDDevice> StreamDeckOnUSB =
       BackEnds.Libusb.AddDevice(HIDDeviceInfo("1-4:1.0", 0x0FD9, 0x0060, "AL12", "Elgato", "Stream Deck"));
+  std::shared_ptr<FakeHIDDevice> JoyWarrior =
+      BackEnds.HIDRaw.AddDevice(HIDDeviceInfo("/dev/hidraw2", 0x07C0, 0x1113, "", "Code Mercenaries", "JoyWarrior"));
+  std::shared_ptr<FakeHIDDevice> JoyWarriorOnUSB =
+      BackEnds.Libusb.AddDevice(HIDDeviceInfo("1-5:1.0", 0x07C0, 0x1113, "", "Code Mercenaries", "JoyWarrior"));
   std::shared_ptr<FakeHIDDevice> IOWarrior =
       BackEnds.Libusb.AddDevice(HIDDeviceInfo("1-2:1.0", 0x07C0, 0x1500, "00001A2B", "Code Mercenaries", "IOWarrior40"));
   std::shared_ptr<FakeHIDDevice> K8055 =
@@ -72,8 +76,8 @@ TEST_F(HIDBackEndRouterTest, ListsTheDevicesOfBothBackEndsEachOnceFromTheBackEnd
 {
   std::string error;
   EXPECT_EQ(PathsOf(EnumerateHIDDevices(0, 0, error)),
-            (std::vector<std::string>{"/dev/hidraw1", "1-2:1.0", "1-3:1.0"}));
-  EXPECT_EQ(PathsOf(EnumerateHIDDevices(0x07C0, 0, error)), std::vector<std::string>{"1-2:1.0"});
+            (std::vector<std::string>{"/dev/hidraw1", "/dev/hidraw2", "1-2:1.0", "1-3:1.0"}));
+  EXPECT_EQ(PathsOf(EnumerateHIDDevices(0x07C0, 0, error)), (std::vector<std::string>{"/dev/hidraw2", "1-2:1.0"}));
   EXPECT_EQ(PathsOf(EnumerateHIDDevices(0x10CF, 0x5500, error)), std::vector<std::string>{"1-3:1.0"});
   EXPECT_EQ(PathsOf(EnumerateHIDDevices(0x0FD9, 0, error)), std::vector<std::string>{"/dev/hidraw1"});
   EXPECT_TRUE(error.empty()) << error;
