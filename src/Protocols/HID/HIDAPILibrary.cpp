@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "Classes/SharedLibrary.h"
-#include "Protocols/HID/HIDBackEndRouter.h"
 #include "Classes/TextEncoding.h"
+#include "Protocols/HID/HIDBackEndRouter.h"
 
 namespace {
 
