@@ -200,3 +200,7 @@ std::unique_ptr<IHIDDeviceHandle> FakeHIDLibrary::Opened(const std::shared_ptr<F
   ++iDevice->fOpenCount;
   return std::make_unique<FakeHIDDeviceHandle>(iDevice);
 }
+
+FakeHIDBackEnds::FakeHIDBackEnds() : fPrevious(SetHIDLibrary(&Router)) {}
+
+FakeHIDBackEnds::~FakeHIDBackEnds() { SetHIDLibrary(fPrevious); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Protocols/HID/HID.h"
+#include "Protocols/HID/HIDBackEndRouter.h"
 
 using TBytes = std::vector<uint8_t>;
 
@@ -114,5 +115,25 @@ private:
 
   std::vector<std::shared_ptr<FakeHIDDevice>> fDevices;
   std::string fEnumerationError = "No HID devices found in the system.";
+  IHIDLibrary* fPrevious;
+};
+
+// Fake devices behind both of hidapi's back ends, in place of hidapi while it lives: the program's
+// router sends each call to the back end that serves the device, as it does with the real ones.
+//
+//   FakeHIDBackEnds backEnds;
+//   backEnds.HIDRaw.AddDevice(HIDDeviceInfo("/dev/hidraw1", 0x0FD9, 0x0060));  // Stream Deck
+//   backEnds.Libusb.AddDevice(HIDDeviceInfo("1-2:1.0", 0x07C0, 0x1500));       // IO-Warrior
+struct FakeHIDBackEnds {
+  FakeHIDBackEnds();
+  ~FakeHIDBackEnds();
+  FakeHIDBackEnds(const FakeHIDBackEnds&) = delete;
+  FakeHIDBackEnds& operator=(const FakeHIDBackEnds&) = delete;
+
+  FakeHIDLibrary HIDRaw;
+  FakeHIDLibrary Libusb;
+  THIDBackEndRouter Router{HIDRaw, Libusb};
+
+private:
   IHIDLibrary* fPrevious;
 };

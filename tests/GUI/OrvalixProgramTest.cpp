@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "Classes/ReadFile.h"
@@ -137,6 +140,17 @@ TEST(OrvalixProgram, EndsCleanlyOnEachSignalWhileTheUnreadableConfigurationBoxIs
   }
 }
 
+// Installs the build below the prefix, as `cmake --install` does.
+void Install(const std::filesystem::path& iPrefix)
+{
+  QProcess install;
+  install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  install.start(QStringLiteral(ORVALIX_CMAKE),
+                {QStringLiteral("--install"), QStringLiteral(ORVALIX_BUILD_DIR), QStringLiteral("--prefix"), ToQt(iPrefix)});
+  ASSERT_TRUE(install.waitForFinished(ProcessTimeout));
+  ASSERT_EQ(install.exitCode(), 0);
+}
+
 // Installed into a prefix of the test's, the program keeps its data in the user's data folder; the
 // same program outside an installed layout keeps it beside itself. (The build tree's own program
 // stands for the latter as a copy: run in place it would take the data the build folder holds.)
@@ -144,12 +158,7 @@ TEST(OrvalixProgram, InstalledItKeepsItsDataInTheUsersDataFolderElsewhereBesideI
 {
   TempFolder temp;
   const std::filesystem::path prefix = temp.Path() / "prefix";
-  QProcess install;
-  install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  install.start(QStringLiteral(ORVALIX_CMAKE),
-                {QStringLiteral("--install"), QStringLiteral(ORVALIX_BUILD_DIR), QStringLiteral("--prefix"), ToQt(prefix)});
-  ASSERT_TRUE(install.waitForFinished(ProcessTimeout));
-  ASSERT_EQ(install.exitCode(), 0);
+  ASSERT_NO_FATAL_FAILURE(Install(prefix));
   for (const char* file : {"bin/orvalix", "share/applications/com.tessaline.orvaleth.desktop",
                            "share/icons/hicolor/scalable/apps/com.tessaline.orvaleth.svg"})
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
@@ -188,6 +197,77 @@ TEST(OrvalixProgram, InstalledItKeepsItsDataInTheUsersDataFolderElsewhereBesideI
     EXPECT_EQ(std::filesystem::exists(inUserFolder), c.Installed) << c.Program;
     EXPECT_EQ(std::filesystem::exists(beside), !c.Installed) << c.Program;
   }
+}
+
+// A USB device as udev's rules see it.
+struct TUdevDevice {
+  const char* Subsystem;
+  const char* VendorID;
+  const char* ProductID;
+};
+
+// Whether the value of a match ("0060|0063") has the text as one of its alternatives.
+bool IsAlternativeOf(const std::string& iText, const std::string& iValue)
+{
+  std::istringstream alternatives(iValue);
+  for (std::string alternative; std::getline(alternatives, alternative, '|');)
+    if (alternative == iText)
+      return true;
+  return false;
+}
+
+// Whether a rule of the file gives the user at the seat access to the device: every match of the
+// rule holds ("==", alternatives parted by "|") and the rule tags the device "uaccess".
+bool GrantsAccess(const std::string& iRules, const TUdevDevice& iDevice)
+{
+  const std::map<std::string, std::string> attributes = {
+      {"SUBSYSTEM", iDevice.Subsystem},      {"ATTRS{idVendor}", iDevice.VendorID},
+      {"ATTR{idVendor}", iDevice.VendorID},  {"ATTRS{idProduct}", iDevice.ProductID},
+      {"ATTR{idProduct}", iDevice.ProductID}};
+  static const std::regex assignment(R"re(([A-Z]+(?:\{\w+\})?)\s*(==|\+=|=)\s*"([^"]*)")re");
+  std::istringstream lines(iRules);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with('#'))
+      continue;
+    bool matches = true;
+    bool tagged = false;
+    for (std::sregex_iterator part(line.begin(), line.end(), assignment), end; part != end; ++part) {
+      const std::string key = (*part)[1], operation = (*part)[2], value = (*part)[3];
+      if (operation == "==") {
+        const auto attribute = attributes.find(key);
+        matches = matches && attribute != attributes.end() && IsAlternativeOf(attribute->second, value);
+      } else if (key == "TAG" && operation == "+=" && value == "uaccess") {
+        tagged = true;
+      }
+    }
+    if (matches && tagged)
+      return true;
+  }
+  return false;
+}
+
+// The kernel's HID core makes no hidraw node for the IO-Warrior and K8055 boards: the installed
+// rules open them on the USB subsystem, and the Stream Deck, which the HID core takes, on hidraw.
+TEST(OrvalixProgram, TheInstalledUdevRulesOpenTheBoardsOnTheUSBSubsystemAndTheKeypadOnHidraw)
+{
+  TempFolder temp;
+  ASSERT_NO_FATAL_FAILURE(Install(temp.Path()));
+  const std::string rules = ReadWholeFile((temp.Path() / "lib/udev/rules.d/70-orvalix.rules").string());
+  struct TCase {
+    const char* Device;
+    TUdevDevice Udev;
+    bool Granted;
+  };
+  for (const TCase& c : {
+           TCase{"IO-Warrior 40", {"usb", "07c0", "1500"}, true},
+           TCase{"IO-Warrior 56", {"usb", "07c0", "1503"}, true},
+           TCase{"K8055 at address 0", {"usb", "10cf", "5500"}, true},
+           TCase{"K8055 at address 3", {"usb", "10cf", "5503"}, true},
+           TCase{"Stream Deck", {"hidraw", "0fd9", "0060"}, true},
+           TCase{"Stream Deck XL", {"hidraw", "0fd9", "006c"}, true},
+           TCase{"another vendor's device", {"usb", "046d", "c52b"}, false},
+       })
+    EXPECT_EQ(GrantsAccess(rules, c.Udev), c.Granted) << c.Device;
 }
 
 }  // namespace

@@ -6,18 +6,13 @@
 #include <mutex>
 #include <optional>
 
+#include "Classes/SharedLibrary.h"
+
 namespace {
 
 std::mutex gLibrariesLock;
 std::string gFileName = "libairlite.so";
 std::map<std::string, std::optional<TAirliteLibrary>> gLibraries;  // by file name; none when failed
-
-template <class TFunction>
-bool Resolve(void* iHandle, const char* iName, TFunction& oFunction)
-{
-  oFunction = reinterpret_cast<TFunction>(::dlsym(iHandle, iName));
-  return oFunction != nullptr;
-}
 
 std::optional<TAirliteLibrary> Load(const std::string& iFileName)
 {
@@ -25,15 +20,15 @@ std::optional<TAirliteLibrary> Load(const std::string& iFileName)
   if (!handle)
     return std::nullopt;
   TAirliteLibrary library{};
-  const bool complete = Resolve(handle, "airlite_open", library.Open) &&
-                        Resolve(handle, "airlite_register_callback", library.RegisterCallback) &&
-                        Resolve(handle, "airlite_unregister_callback", library.UnregisterCallback) &&
-                        Resolve(handle, "airlite_close", library.Close) &&
-                        Resolve(handle, "airlite_ctrl_led", library.CtrlLED) &&
-                        Resolve(handle, "airlite_ctrl_led_blink", library.CtrlLEDBlink) &&
-                        Resolve(handle, "airlite_remote_on", library.RemoteOn) &&
-                        Resolve(handle, "airlite_remote_cue", library.RemoteCue) &&
-                        Resolve(handle, "airlite_remote_non_stop", library.RemoteNonStop);
+  const bool complete = ResolveSymbol(handle, "airlite_open", library.Open) &&
+                        ResolveSymbol(handle, "airlite_register_callback", library.RegisterCallback) &&
+                        ResolveSymbol(handle, "airlite_unregister_callback", library.UnregisterCallback) &&
+                        ResolveSymbol(handle, "airlite_close", library.Close) &&
+                        ResolveSymbol(handle, "airlite_ctrl_led", library.CtrlLED) &&
+                        ResolveSymbol(handle, "airlite_ctrl_led_blink", library.CtrlLEDBlink) &&
+                        ResolveSymbol(handle, "airlite_remote_on", library.RemoteOn) &&
+                        ResolveSymbol(handle, "airlite_remote_cue", library.RemoteCue) &&
+                        ResolveSymbol(handle, "airlite_remote_non_stop", library.RemoteNonStop);
   if (!complete) {
     ::dlclose(handle);
     return std::nullopt;

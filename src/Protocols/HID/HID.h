@@ -9,8 +9,8 @@
 #include <vector>
 
 // USB HID access for the connection types that drive HID devices: the attached devices, one open
-// device with its reads, writes and feature reports, and the library underneath (hidapi with its
-// hidraw back end in the program, a fake in tests).
+// device with its reads, writes and feature reports, and the library underneath (hidapi in the
+// program, through its hidraw or its libusb back end as the device needs; a fake in tests).
 
 struct hid_device_info;
 

@@ -1,12 +1,46 @@
 #include "Protocols/HID/HIDAPILibrary.h"
 
+#include <dlfcn.h>
 #include <hidapi/hidapi.h>
 
 #include <mutex>
+#include <string_view>
 
+#include "Classes/SharedLibrary.h"
 #include "Classes/TextEncoding.h"
+#include "Protocols/HID/HIDBackEndRouter.h"
 
 namespace {
+
+// The calls into one back end.
+struct THIDAPIFunctions {
+  decltype(&::hid_init) Init;
+  decltype(&::hid_enumerate) Enumerate;
+  decltype(&::hid_free_enumeration) FreeEnumeration;
+  decltype(&::hid_open) Open;
+  decltype(&::hid_open_path) OpenPath;
+  decltype(&::hid_close) Close;
+  decltype(&::hid_read_timeout) ReadTimeout;
+  decltype(&::hid_write) Write;
+  decltype(&::hid_send_feature_report) SendFeatureReport;
+  decltype(&::hid_set_nonblocking) SetNonBlocking;
+  decltype(&::hid_error) Error;
+};
+
+bool Resolve(void* iHandle, THIDAPIFunctions& oFunctions)
+{
+  return ResolveSymbol(iHandle, "hid_init", oFunctions.Init) &&
+         ResolveSymbol(iHandle, "hid_enumerate", oFunctions.Enumerate) &&
+         ResolveSymbol(iHandle, "hid_free_enumeration", oFunctions.FreeEnumeration) &&
+         ResolveSymbol(iHandle, "hid_open", oFunctions.Open) &&
+         ResolveSymbol(iHandle, "hid_open_path", oFunctions.OpenPath) &&
+         ResolveSymbol(iHandle, "hid_close", oFunctions.Close) &&
+         ResolveSymbol(iHandle, "hid_read_timeout", oFunctions.ReadTimeout) &&
+         ResolveSymbol(iHandle, "hid_write", oFunctions.Write) &&
+         ResolveSymbol(iHandle, "hid_send_feature_report", oFunctions.SendFeatureReport) &&
+         ResolveSymbol(iHandle, "hid_set_nonblocking", oFunctions.SetNonBlocking) &&
+         ResolveSymbol(iHandle, "hid_error", oFunctions.Error);
+}
 
 // Device strings come from the device: what is no Unicode character becomes U+FFFD.
 std::string WideToUtf8(const wchar_t* iText)
@@ -31,26 +65,36 @@ std::wstring Utf8ToWide(const std::string& iText)
   return result;
 }
 
+// The libusb back end before hidapi 0.14 keeps no error texts and gives this for every failure.
+constexpr std::wstring_view NoErrorText = L"hid_error is not implemented yet";
+
+// The library's error text, or iWithoutText when it has none.
+std::string ErrorText(const wchar_t* iText, const char* iWithoutText)
+{
+  return iText && iText != NoErrorText ? WideToUtf8(iText) : iWithoutText;
+}
+
 class THIDAPIDeviceHandle final : public IHIDDeviceHandle {
 public:
-  explicit THIDAPIDeviceHandle(hid_device* iDevice) : fDevice(iDevice) {}
-  ~THIDAPIDeviceHandle() override { hid_close(fDevice); }
+  THIDAPIDeviceHandle(const THIDAPIFunctions& iFunctions, hid_device* iDevice) : fCall(iFunctions), fDevice(iDevice) {}
+  ~THIDAPIDeviceHandle() override { fCall.Close(fDevice); }
   THIDAPIDeviceHandle(const THIDAPIDeviceHandle&) = delete;
   THIDAPIDeviceHandle& operator=(const THIDAPIDeviceHandle&) = delete;
 
-  void SetNonBlocking(bool iNonBlocking) override { hid_set_nonblocking(fDevice, iNonBlocking ? 1 : 0); }
+  void SetNonBlocking(bool iNonBlocking) override { fCall.SetNonBlocking(fDevice, iNonBlocking ? 1 : 0); }
   int ReadTimeout(std::span<uint8_t> oBuffer, int iTimeout) override
   {
-    return hid_read_timeout(fDevice, oBuffer.data(), oBuffer.size(), iTimeout);
+    return fCall.ReadTimeout(fDevice, oBuffer.data(), oBuffer.size(), iTimeout);
   }
-  int Write(std::span<const uint8_t> iData) override { return hid_write(fDevice, iData.data(), iData.size()); }
+  int Write(std::span<const uint8_t> iData) override { return fCall.Write(fDevice, iData.data(), iData.size()); }
   int SendFeatureReport(std::span<const uint8_t> iData) override
   {
-    return hid_send_feature_report(fDevice, iData.data(), iData.size());
+    return fCall.SendFeatureReport(fDevice, iData.data(), iData.size());
   }
-  std::string ErrorText() override { return WideToUtf8(hid_error(fDevice)); }
+  std::string ErrorText() override { return ::ErrorText(fCall.Error(fDevice), "the device failed or is gone"); }
 
 private:
+  const THIDAPIFunctions fCall;
   hid_device* fDevice;
 };
 
@@ -58,6 +102,8 @@ private:
 // calls and the reading of their error run under one lock.
 class THIDAPILibrary final : public IHIDLibrary {
 public:
+  explicit THIDAPILibrary(const THIDAPIFunctions& iFunctions) : fCall(iFunctions) {}
+
   std::vector<THIDDeviceInfo> Enumerate(uint16_t iVendorID, uint16_t iProductID, std::string& oError) override
   {
     std::lock_guard guard(fLock);
@@ -65,10 +111,10 @@ public:
     if (!Initialize(oError))
       return result;
     // The list is freed however the copying ends.
-    const std::unique_ptr<hid_device_info, decltype(&hid_free_enumeration)> devices(
-        hid_enumerate(iVendorID, iProductID), &hid_free_enumeration);
+    const std::unique_ptr<hid_device_info, decltype(fCall.FreeEnumeration)> devices(
+        fCall.Enumerate(iVendorID, iProductID), fCall.FreeEnumeration);
     if (!devices)
-      oError = GlobalError();
+      oError = GlobalError("");  // without a text, nothing failed: no device has the IDs
     for (const hid_device_info* device = devices.get(); device; device = device->next)
       result.push_back(THIDDeviceInfo::FromHIDAPIDeviceInfo(*device));
     return result;
@@ -81,7 +127,7 @@ public:
     if (!Initialize(oError))
       return nullptr;
     const std::wstring serial = Utf8ToWide(iSerial);
-    return Opened(hid_open(iVendorID, iProductID, iSerial.empty() ? nullptr : serial.c_str()), oError);
+    return Opened(fCall.Open(iVendorID, iProductID, iSerial.empty() ? nullptr : serial.c_str()), oError);
   }
 
   std::unique_ptr<IHIDDeviceHandle> OpenPath(const std::string& iPath, std::string& oError) override
@@ -89,31 +135,63 @@ public:
     std::lock_guard guard(fLock);
     if (!Initialize(oError))
       return nullptr;
-    return Opened(hid_open_path(iPath.c_str()), oError);
+    return Opened(fCall.OpenPath(iPath.c_str()), oError);
   }
 
 private:
   bool Initialize(std::string& oError)
   {
-    if (hid_init() == 0)
+    if (fCall.Init() == 0)
       return true;
-    oError = GlobalError();
+    oError = GlobalError("hid_init failed");
     return false;
   }
 
   std::unique_ptr<IHIDDeviceHandle> Opened(hid_device* iDevice, std::string& oError)
   {
     if (!iDevice) {
-      oError = GlobalError();
+      oError = GlobalError("no such device, or no access to it");
       return nullptr;
     }
-    return std::make_unique<THIDAPIDeviceHandle>(iDevice);
+    return std::make_unique<THIDAPIDeviceHandle>(fCall, iDevice);
   }
 
-  static std::string GlobalError() { return WideToUtf8(hid_error(nullptr)); }
+  std::string GlobalError(const char* iWithoutText) { return ErrorText(fCall.Error(nullptr), iWithoutText); }
 
+  const THIDAPIFunctions fCall;
   std::mutex fLock;
 };
+
+// A back end that could not be loaded: every call fails with the reason.
+class TUnloadedHIDAPILibrary final : public IHIDLibrary {
+public:
+  explicit TUnloadedHIDAPILibrary(std::string iReason) : fReason(std::move(iReason)) {}
+
+  std::vector<THIDDeviceInfo> Enumerate(uint16_t, uint16_t, std::string& oError) override
+  {
+    oError = fReason;
+    return {};
+  }
+  std::unique_ptr<IHIDDeviceHandle> Open(uint16_t, uint16_t, const std::string&, std::string& oError) override
+  {
+    oError = fReason;
+    return nullptr;
+  }
+  std::unique_ptr<IHIDDeviceHandle> OpenPath(const std::string&, std::string& oError) override
+  {
+    oError = fReason;
+    return nullptr;
+  }
+
+private:
+  const std::string fReason;
+};
+
+std::string LoaderError()
+{
+  const char* text = ::dlerror();
+  return text ? text : "unknown error";
+}
 
 }  // namespace
 
@@ -133,8 +211,37 @@ THIDDeviceInfo THIDDeviceInfo::FromHIDAPIDeviceInfo(const hid_device_info& iInfo
   return info;
 }
 
+const char* HIDAPILibraryFileName(THIDBackEnd iBackEnd)
+{
+  return iBackEnd == THIDBackEnd::Libusb ? "libhidapi-libusb.so.0" : "libhidapi-hidraw.so.0";
+}
+
+std::unique_ptr<IHIDLibrary> LoadHIDAPILibrary(const char* iFileName)
+{
+  void* handle = ::dlopen(iFileName, RTLD_NOW | RTLD_LOCAL);
+  if (!handle)
+    return std::make_unique<TUnloadedHIDAPILibrary>(LoaderError());
+  THIDAPIFunctions functions{};
+  if (!Resolve(handle, functions)) {
+    std::string reason = LoaderError();
+    ::dlclose(handle);
+    return std::make_unique<TUnloadedHIDAPILibrary>(std::move(reason));
+  }
+  return std::make_unique<THIDAPILibrary>(functions);
+}
+
+IHIDLibrary& HIDAPIBackEnd(THIDBackEnd iBackEnd)
+{
+  if (iBackEnd == THIDBackEnd::Libusb) {
+    static const std::unique_ptr<IHIDLibrary> libusb = LoadHIDAPILibrary(HIDAPILibraryFileName(THIDBackEnd::Libusb));
+    return *libusb;
+  }
+  static const std::unique_ptr<IHIDLibrary> hidraw = LoadHIDAPILibrary(HIDAPILibraryFileName(THIDBackEnd::HIDRaw));
+  return *hidraw;
+}
+
 IHIDLibrary& HIDAPILibrary()
 {
-  static THIDAPILibrary library;
+  static THIDBackEndRouter library(HIDAPIBackEnd(THIDBackEnd::HIDRaw), HIDAPIBackEnd(THIDBackEnd::Libusb));
   return library;
 }

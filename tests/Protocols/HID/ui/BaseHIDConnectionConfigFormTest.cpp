@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -133,4 +134,36 @@ TEST_F(BaseHIDConnectionConfigFormTest, TheDevicePickerSaysWhyItListsNothing)
   });
   Control<QPushButton>(*form, "btnSelectDevice").click();
   EXPECT_EQ(Text(*form, "edPath"), "");
+}
+
+// The boards the kernel's HID core ignores are listed by libusb, the other devices by hidraw; libusb
+// sees those too, and the picker still shows each once, as the back end that serves it lists it.
+TEST_F(BaseHIDConnectionConfigFormTest, TheDevicePickerListsTheDevicesOfBothBackEndsEachOnce)
+{
+  FakeHIDBackEnds backEnds;
+  backEnds.HIDRaw.AddDevice(HIDDeviceInfo("/dev/hidraw1", 0x0FD9, 0x0060, "AL12", "Elgato", "Stream Deck"));
+  backEnds.Libusb.AddDevice(HIDDeviceInfo("1-4:1.0", 0x0FD9, 0x0060, "AL12", "Elgato", "Stream Deck"));
+  backEnds.HIDRaw.AddDevice(HIDDeviceInfo("/dev/hidraw2", 0x07C0, 0x1113, "", "Code Mercenaries", "JoyWarrior"));
+  backEnds.Libusb.AddDevice(HIDDeviceInfo("1-5:1.0", 0x07C0, 0x1113, "", "Code Mercenaries", "JoyWarrior"));
+  backEnds.Libusb.AddDevice(HIDDeviceInfo("1-2:1.0", 0x07C0, 0x1500, "00001A2B", "Code Mercenaries", "IOWarrior40"));
+  backEnds.Libusb.AddDevice(HIDDeviceInfo("1-3:1.0", 0x10CF, 0x5500, "", "Velleman", "USB K8055"));
+  auto form = Open();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+  QStringList lines;
+  WhenModalDialogShows([&](QDialog& iDialog) {
+    auto& list = Control<QListWidget>(iDialog, "lbItems");
+    for (int row = 0; row < list.count(); ++row)
+      lines << list.item(row)->text();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(2)).center());
+    QTest::mouseClick(&Control<QPushButton>(iDialog, "btnOk"), Qt::LeftButton);
+  });
+  QTest::mouseClick(&Control<QPushButton>(*form, "btnSelectDevice"), Qt::LeftButton);
+  EXPECT_EQ(lines, (QStringList{"0FD9 0060 Elgato Stream Deck AL12", "07C0 1113 Code Mercenaries JoyWarrior ",
+                                "07C0 1500 Code Mercenaries IOWarrior40 00001A2B", "10CF 5500 Velleman USB K8055 "}));
+  EXPECT_EQ(Text(*form, "edVendorID"), "07C0");
+  EXPECT_EQ(Text(*form, "edProductID"), "1500");
+  EXPECT_EQ(Text(*form, "edSerial"), "00001A2B");
+  EXPECT_EQ(Text(*form, "edPath"), "1-2:1.0");
 }
