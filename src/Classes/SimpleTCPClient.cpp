@@ -359,10 +359,20 @@ void TBaseSimpleAsyncTCPClient::Write(std::string_view iData)
 
 void TBaseSimpleAsyncTCPClient::DoAfterConnect()
 {
+  // The new-link handler runs before the first byte of the link is read, so that what it resets
+  // for the link never meets data of that link; what it writes waits in the buffer meanwhile.
+  // A handler that fails keeps the link (the connect thread logs it), so the threads start anyway.
+  std::exception_ptr handlerFailure;
+  try {
+    TBaseSimpleTCPClient::DoAfterConnect();
+  } catch (...) {
+    handlerFailure = std::current_exception();
+  }
   fReadThread = std::make_unique<TSimpleThread>(
       false, [this](TSimpleThread::TControl& iThread) { ReadThreadExecute(iThread); }, ThreadName("ReadThread"));
   fWriteThread = std::make_unique<TSimpleThread>(false, [this] { WriteThreadExecute(); }, ThreadName("WriteThread"));
-  TBaseSimpleTCPClient::DoAfterConnect();
+  if (handlerFailure)
+    std::rethrow_exception(handlerFailure);
 }
 
 void TBaseSimpleAsyncTCPClient::DoAfterDisconnect()

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Classes/ThreadNames.h"
 #include "Fixtures/FakeDevice.h"
@@ -288,6 +291,38 @@ TEST(SimpleTCPClient, BufferedClientHandsOnEveryChunk)
   ASSERT_EQ(received.get_future().wait_for(10s), std::future_status::ready);
   EXPECT_EQ(text, sent);
   EXPECT_EQ(bytes, sent);
+}
+
+// A device that reports at once when it takes a link: the report reaches the client only after the
+// new-link handler, which resets what the client knew of the previous link, has ended.
+TEST(SimpleTCPClient, TheNewLinkHandlerEndsBeforeTheLinksFirstByteIsRead)
+{
+  FakeDevice device;
+  std::mutex eventsLock;
+  std::vector<std::string> events;
+  std::promise<void> received;
+  auto record = [&](std::string iEvent) {
+    std::lock_guard guard(eventsLock);
+    events.push_back(std::move(iEvent));
+  };
+  TSimpleBufferedAsyncTCPClient client(Quick);
+  client.OnNewConnection = [&](TBaseSimpleTCPClient&) {
+    std::this_thread::sleep_for(300ms);  // time enough for a read thread to take the report
+    record("new link");
+  };
+  std::string report;  // touched by the read thread only, until `received` is set
+  client.OnDataString = [&](TBaseSimpleTCPClient&, const std::string& iData) {
+    if (report.empty())
+      record("first byte");
+    report += iData;
+    if (report == "report")
+      received.set_value();
+  };
+  SwitchOnAndAccept(client, device);
+  device.Send("report");
+  ASSERT_EQ(received.get_future().wait_for(20s), std::future_status::ready);
+  std::lock_guard guard(eventsLock);
+  EXPECT_EQ(events, (std::vector<std::string>{"new link", "first byte"}));
 }
 
 TEST(SimpleTCPClient, WriteBufferIsBounded)
