@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize)
       // a number beyond 32 bits, or a package above 2048 bytes
     }
   };
+  TMatrixStateText matrixText;
   consumer.OnMatrixConnectionChanged = [&](TGlowTreeMatrix& iMatrix, int32_t iTarget) {
-    FormatMatrixState(iMatrix);
+    matrixText.UpdateTarget(iMatrix, iTarget);
+    matrixText.Text();
     FormatMatrixSources(iMatrix.GetSourcesOfTarget(iTarget));
   };
   consumer.OnDataReceivedException = [](const std::string&, const std::exception&) {};

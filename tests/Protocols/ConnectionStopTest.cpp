@@ -117,11 +117,6 @@ void PrintTo(const TStopCase& iCase, std::ostream* oStream)
   *oStream << iCase.Name;
 }
 
-void PrintTo(THostileBehaviour iBehaviour, std::ostream* oStream)
-{
-  *oStream << BehaviourName(iBehaviour);
-}
-
 using TStopRow = std::tuple<TStopCase, THostileBehaviour>;
 
 class ConnectionStop : public testing::TestWithParam<TStopRow> {};
