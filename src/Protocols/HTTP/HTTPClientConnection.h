@@ -17,7 +17,7 @@
 // leaves the connection publishes at most.
 struct THTTPClientPollOptions {
   int ReadTimeout = TIdHTTPEx::DefaultReadTimeout;  // ms
-  size_t MaxBodySize = size_t{16} << 20;
+  size_t MaxBodySize = TIdHTTPEx::DefaultMaxBodySize;
   std::string CACertificateFile;
   size_t JSONLeafLimit = TDynamicParameterLimit::DefaultLimit;
 };
