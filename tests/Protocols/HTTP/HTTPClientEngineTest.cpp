@@ -4,13 +4,16 @@
 #include "Classes/ConfigFileHelpers.h"
 #include "Classes/FakeConnection.h"
 #include "CredentialKeyScope.h"
+#include "FailureOf.h"
 #include "Fixtures/HTTPTestServer.h"
+#include "Protocols/HTTP/HTTPClientConnectionConfigData.h"
 #include "ParameterCacheWait.h"
 #include "Protocols/BuiltinConnectionTypes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -152,5 +155,63 @@ TEST(HTTPClientEngine, AURLFromTheFileWhoseUserAndPasswordCannotBeTakenOutIsNeve
     engine.Finalize();
     for (const TLogMessage& log : recorder.Logs())
       EXPECT_EQ(log.Text.find("pw-secret"), std::string::npos) << log.Text;
+  }
+}
+
+namespace {
+
+// Whether any file below iFolder holds iText.
+bool AnyFileHolds(const std::filesystem::path& iFolder, const std::string& iText)
+{
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(iFolder))
+    if (entry.is_regular_file() && ReadWholeFile(entry.path().string()).find(iText) != std::string::npos)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+// A credential is protected when a save writes it, or the save fails: never is it written in clear.
+// The change stays in memory, and the next save tries again.
+TEST(HTTPClientEngine, ACredentialThatCannotBeProtectedFailsTheSaveUntilTheKeyStoreAnswers)
+{
+  RegisterBuiltinConnectionTypes();
+  const CredentialKeyScope keys;
+  TempFolder folder;
+  std::filesystem::create_directories(std::filesystem::path(keys.KeyFile()).parent_path());
+  std::ofstream(keys.KeyFile()) << "not a key\n";  // a key store that cannot serve
+
+  TEngine engine(folder.Path().string() + "/");
+  engine.Initialize();
+  // As the dialog hands it over: the typed password kept plain while no key is at hand.
+  THTTPClientConnectionConfigData typed;
+  typed.ID = "typed";
+  typed.AuthUser = "op";
+  typed.AuthPassword = TProtectedCredential::FromPlain("typed-secret");
+  const IPersistentObjectPtr inURL = ParsePersistentJSON(
+      R"({"Type": "HTTPClient", "ID": "in-url", "URL": "http://alice:url-secret@127.0.0.1:1/v2"})")->AsObject();
+  for (const IPersistentObjectPtr& config : {typed.GetConfig(), inURL}) {
+    const std::string id = config->FindString("ID", "");
+    SCOPED_TRACE(id);
+    const std::string failure = FailureOf([&] { engine.AddConnection(config); });
+    EXPECT_TRUE(failure.starts_with("The configuration was not saved: the credentials of connection " + id +
+                                    " cannot be protected. The credential key file " + keys.KeyFile() +
+                                    " holds no valid key. Let the key store answer"))
+        << failure;
+    TConnectionInfo info;
+    EXPECT_TRUE(engine.TryGetConnectionInfo(id, info));
+  }
+  for (const char* secret : {"typed-secret", "url-secret"})
+    EXPECT_FALSE(AnyFileHolds(folder.Path(), secret)) << secret;
+
+  std::filesystem::remove(keys.KeyFile());  // a new key is made
+  engine.SetSettings(engine.Settings());    // saves
+  const std::string saved = ReadWholeFile((folder.Path() / "config.json").string());
+  for (const char* secret : {"typed-secret", "url-secret"})
+    EXPECT_EQ(saved.find(secret), std::string::npos) << secret << " in " << saved;
+  for (const auto& [id, password] : {std::pair{"typed", "typed-secret"}, std::pair{"in-url", "url-secret"}}) {
+    THTTPClientConnectionConfigData stored;
+    stored.SetConfig(engine.GetConnectionConfig(id));
+    EXPECT_EQ(stored.AuthPassword.Reveal("AuthPassword"), password) << id;
   }
 }
