@@ -4,7 +4,7 @@
 #include "Classes/Engine.h"
 
 #include "Classes/FakeConnection.h"
-#include "Classes/ReadFile.h"
+#include "Classes/ConfigFileHelpers.h"
 #include "FailureOf.h"
 #include "Protocols/BuiltinConnectionTypes.h"
 #include "Protocols/HTTP/HTTPClientConnectionConfigData.h"
@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -46,13 +45,7 @@ protected:
     return config.GetConfig();
   }
 
-  bool AnyFileHolds(const std::string& iText) const
-  {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(fData.Path()))
-      if (entry.is_regular_file() && ReadWholeFile(entry.path().string()).find(iText) != std::string::npos)
-        return true;
-    return false;
-  }
+  bool AnyFileHolds(const std::string& iText) const { return AnyFileBelowHolds(fData.Path(), iText); }
 
   TempFolder fData;
   TempFolder fKeyFolder;

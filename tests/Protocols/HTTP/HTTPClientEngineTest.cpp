@@ -158,19 +158,6 @@ TEST(HTTPClientEngine, AURLFromTheFileWhoseUserAndPasswordCannotBeTakenOutIsNeve
   }
 }
 
-namespace {
-
-// Whether any file below iFolder holds iText.
-bool AnyFileHolds(const std::filesystem::path& iFolder, const std::string& iText)
-{
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(iFolder))
-    if (entry.is_regular_file() && ReadWholeFile(entry.path().string()).find(iText) != std::string::npos)
-      return true;
-  return false;
-}
-
-}  // namespace
-
 // A credential is protected when a save writes it, or the save fails: never is it written in clear.
 // The change stays in memory, and the next save tries again.
 TEST(HTTPClientEngine, ACredentialThatCannotBeProtectedFailsTheSaveUntilTheKeyStoreAnswers)
@@ -202,7 +189,7 @@ TEST(HTTPClientEngine, ACredentialThatCannotBeProtectedFailsTheSaveUntilTheKeySt
     EXPECT_TRUE(engine.TryGetConnectionInfo(id, info));
   }
   for (const char* secret : {"typed-secret", "url-secret"})
-    EXPECT_FALSE(AnyFileHolds(folder.Path(), secret)) << secret;
+    EXPECT_FALSE(AnyFileBelowHolds(folder.Path(), secret)) << secret;
 
   std::filesystem::remove(keys.KeyFile());  // a new key is made
   engine.SetSettings(engine.Settings());    // saves
