@@ -66,6 +66,5 @@ std::string UnprotectCredential(std::string_view iStored,
                                 const std::function<TCredentialKey(TCredentialKeyPlace)>& iKeyIn);
 
 // Replaces the plain text under each of iKeys in ioConfig by its protected form; protected and
-// empty values stay as they are. Fails with ECredentialError when no master key is available, after
-// protecting those keys it could.
+// empty values stay as they are. Fails with ECredentialError when no master key is available.
 void ProtectCredentialKeys(IPersistentObject& ioConfig, const std::vector<std::string_view>& iKeys);

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -65,7 +66,7 @@ bool HasInseparableURLUserInfo(const std::string& iURL)
   if (const size_t scheme = iURL.find(SchemeDelimiter);
       scheme != std::string::npos && iURL.find_first_of("/?#@") >= scheme)
     start = scheme + SchemeDelimiter.size();
-  const size_t end = iURL.find_first_of("/?#", start);
-  const bool hasUserInfo = iURL.substr(start, end == std::string::npos ? end : end - start).find('@') != std::string::npos;
+  const size_t end = std::min(iURL.find_first_of("/?#", start), iURL.size());
+  const bool hasUserInfo = std::string_view(iURL).substr(start, end - start).find('@') != std::string_view::npos;
   return hasUserInfo && !TakeURLUserInfo(iURL);
 }
