@@ -1,5 +1,6 @@
 // The program's entry routine: process-wide state, one instance per user, the main window.
 
+#include "Classes/AtomicFile.h"
 #include "Classes/CrashReport.h"
 #include "Classes/Globals.h"
 #include "Classes/IdHTTPEx.h"
@@ -36,6 +37,7 @@ int RunMainWindow(TApplication& ioApplication, TSingleInstance& ioSingleInstance
 int main(int argc, char** argv)
 {
   // A second instance runs this too, and writes the settings file back unchanged at its end.
+  LetWritesBeyondTheFileSizeLimitFail();
   InitializeGlobals();
   InitializeHTTPClient();  // before any thread starts
   RegisterBuiltinConnectionTypes();

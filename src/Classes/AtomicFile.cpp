@@ -1,6 +1,7 @@
 #include "Classes/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,4 +158,9 @@ void RemoveStaleTemporaryFiles(const std::string& iFilename)
   const std::string name = target.filename().string();
   RemoveStaleTemporaryFiles(target.parent_path().empty() ? "." : target.parent_path(),
                             [&name](std::string_view iName) { return iName == name; });
+}
+
+void LetWritesBeyondTheFileSizeLimitFail()
+{
+  ::signal(SIGXFSZ, SIG_IGN);
 }

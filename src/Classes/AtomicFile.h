@@ -21,3 +21,9 @@ void RemoveStaleTemporaryFiles(const std::filesystem::path& iFolder,
                                const std::function<bool(std::string_view iName)>& iIsWrittenName);
 // The same for the one file iFilename, beside a symbolic link's target as the write puts them.
 void RemoveStaleTemporaryFiles(const std::string& iFilename);
+
+// A write beyond the process's file-size limit (ulimit -f) raises SIGXFSZ, whose default action
+// ends the process. Ignored, such a write fails with "File too large" instead, an error that
+// reaches the caller as any failed write does and leaves the file being replaced whole. Called
+// once at start, before any thread.
+void LetWritesBeyondTheFileSizeLimitFail();

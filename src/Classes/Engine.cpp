@@ -110,9 +110,7 @@ TEngineConnectionInfo& TEngine::CreateConnectionInfo(const IPersistentObjectPtr&
     throw std::runtime_error("ID must not be empty");
   if (fConnections.contains(id))
     throw std::runtime_error(Format("A connection with ID %s already exists.", id));
-  auto record = std::make_unique<TEngineConnectionInfo>(CloneObject(iConfig));
-  ProtectCredentials(*record->Config);
-  return *fConnections.emplace(id, std::move(record)).first->second;
+  return *fConnections.emplace(id, std::make_unique<TEngineConnectionInfo>(CloneObject(iConfig))).first->second;
 }
 
 void TEngine::StartEnabledConnections()
@@ -184,9 +182,8 @@ TConnectionInfo TEngine::AddConnection(const IPersistentObjectPtr& iConfig)
     throw std::runtime_error("Duplicates not allowed");
   TEngineConnectionInfo& record =
       *fConnections.emplace(id, std::make_unique<TEngineConnectionInfo>(CloneObject(iConfig))).first->second;
-  ProtectCredentials(*record.Config);
-  SaveConfig();
   UpdateStaticParameters(record);
+  SaveConfig();
   return record.Info;
 }
 
@@ -227,7 +224,6 @@ void TEngine::SetConnectionConfig(std::string_view iID, const IPersistentObjectP
   Log(TLogLevel::llInfo, "", Format("Received new configuration for connection %s", iID));
   TEngineConnectionInfo& record = GetRecord(iID);
   IPersistentObjectPtr newConfig = CloneObject(iNewConfig);
-  ProtectCredentials(*newConfig);
   const std::string newID = newConfig->FindString("ID", "");
   if (newID != record.Info.ID)
     throw std::runtime_error(
@@ -247,15 +243,19 @@ void TEngine::SetConnectionConfig(std::string_view iID, const IPersistentObjectP
   SaveConfig();
 }
 
-void TEngine::ProtectCredentials(IPersistentObject& ioConfig)
+void TEngine::ProtectCredentials(TEngineConnectionInfo& ioRecord)
 {
   TConnectionTypeInfo type;
-  if (!TConnectionTypeRegistry::TryGetConnectionTypeInfo(ioConfig.FindString("Type", ""), type))
+  if (!ioRecord.TryGetConnectionTypeInfo(type))
     return;
   try {
-    type.ConfigDataClass()->ProtectCredentials(ioConfig);
+    type.ConfigDataClass()->ProtectCredentials(*ioRecord.Config);
   } catch (const ECredentialError& e) {
-    Log(TLogLevel::llError, ioConfig.FindString("ID", ""), Format("Credentials kept as read: %s", e.what()));
+    throw ECredentialError(Format(
+        "The configuration was not saved: the credentials of connection %s cannot be protected. %s. Let the key store "
+        "answer (the keyring of the Secret Service running and unlocked, or the credential key file readable by you "
+        "alone), then save again; until then the change is kept only while the program runs.",
+        ioRecord.Info.ID, e.what()));
   }
 }
 
@@ -330,13 +330,16 @@ void TEngine::Log(TLogLevel iLevel, const std::string& iOrigin, std::string iTex
 
 void TEngine::SaveConfig()
 {
-  std::vector<const TEngineConnectionInfo*> records;
+  std::vector<TEngineConnectionInfo*> records;
   records.reserve(fConnections.size());
   for (const auto& [id, record] : fConnections)
     records.push_back(record.get());
   std::sort(records.begin(), records.end(), [](const TEngineConnectionInfo* a, const TEngineConnectionInfo* b) {
     return LessNatural(a->Info.ID, b->Info.ID);
   });
+  // Every credential is protected before anything is written, or nothing is.
+  for (TEngineConnectionInfo* record : records)
+    ProtectCredentials(*record);
 
   std::vector<IPersistentObjectPtr> elements;
   elements.reserve(records.size());

@@ -104,9 +104,11 @@ public:
 private:
   TEngineConnectionInfo& GetRecord(std::string_view iID) const;
   TEngineConnectionInfo& CreateConnectionInfo(const IPersistentObjectPtr& iConfig);
-  // Protects a plain credential of a configuration read from the file or given by a caller, so
-  // that the next save writes none in clear; without a master key it stays, and the log says so.
-  void ProtectCredentials(IPersistentObject& ioConfig);
+  // Protects the plain credentials of the record's configuration in place, once, when a save
+  // writes it: neither loading nor starting asks the key store. Without a master key it raises
+  // ECredentialError saying so and what to do, and the configuration keeps them plain in memory
+  // only, for the next save to try again.
+  void ProtectCredentials(TEngineConnectionInfo& ioRecord);
   void UpdateStaticParameters(const TEngineConnectionInfo& iRecord);
   void DoStartConnection(TEngineConnectionInfo& ioRecord);
   void DoStopConnection(TEngineConnectionInfo& ioRecord);

@@ -152,7 +152,15 @@ void TEngineConfigFile::CopyUnreadableAside(TDateTime iNow)
 
 void TEngineConfigFile::WriteBackup(TDateTime iNow)
 {
-  fs::create_directories(fConfigBackupFolder);
-  fConfigTree->Save(fConfigBackupFolder + "config." + DateTimeToFileStamp(iNow) + ".json", true);
-  fLastConfigBackup = iNow;  // only a backup written counts
+  // A failed try counts as a backup for the hour: the backup is a copy of what is saved, so its
+  // failure holds back neither this save nor the next ones, and the log hears of it once an hour.
+  fLastConfigBackup = iNow;
+  const std::string backup = fConfigBackupFolder + "config." + DateTimeToFileStamp(iNow) + ".json";
+  try {
+    fs::create_directories(fConfigBackupFolder);
+    fConfigTree->Save(backup, true);
+  } catch (const std::exception& e) {
+    if (fOnLog)
+      fOnLog(TLogLevel::llError, Format("Error writing the configuration backup %s: %s", backup, e.what()));
+  }
 }

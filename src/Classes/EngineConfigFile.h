@@ -47,8 +47,8 @@ public:
   void ConnectionNotLoaded();
 
   // Writes iSettings and iConnections (in the order given) as the configuration: the backup when
-  // an hour has passed since the last one written, then the file itself. A failure raises; the
-  // file is then not written in this save, and a backup that failed is tried again at the next.
+  // an hour has passed since the last one was tried, then the file itself. A backup that fails is
+  // logged as an error and the save goes on; a failure to write the file raises.
   void Save(const IPersistentObjectPtr& iSettings, const std::vector<IPersistentObjectPtr>& iConnections);
 
 private:

@@ -165,9 +165,13 @@ TProtectedCredential TProtectedCredential::FromStored(std::string iStored)
 
 std::string TProtectedCredential::Stored() const
 {
-  if (!fProtected && !fText.empty()) {
+  if (fProtected || fText.empty())
+    return fText;
+  try {
     fText = ProtectCredential(fText, GetCredentialKey());
     fProtected = true;
+  } catch (const ECredentialError&) {
+    // Kept plain: the engine's save protects it or refuses to write it.
   }
   return fText;
 }
@@ -189,6 +193,6 @@ void ProtectCredentialKeys(IPersistentObject& ioConfig, const std::vector<std::s
     const std::string name(key);
     const std::string stored = ioConfig.FindString(name, "");
     if (!stored.empty() && !IsProtectedCredentialText(stored))
-      ioConfig.SetString(name, TProtectedCredential::FromStored(stored).Stored());
+      ioConfig.SetString(name, ProtectCredential(stored, GetCredentialKey()));
   }
 }

@@ -40,9 +40,11 @@ public:
   // The text a configuration file holds: the protected form or plain text.
   static TProtectedCredential FromStored(std::string iStored);
 
-  // The text to save: the protected form; empty for an empty value. A plain value is sealed at the
-  // first call and the result kept, so that saving again writes the same text. Fails with
-  // ECredentialError when no master key is available.
+  // The text for the configuration: the protected form; empty for an empty value. A plain value is
+  // sealed at the first call that finds the master key, and the result kept, so that saving again
+  // writes the same text. While no master key is available it is the plain text, which the engine
+  // protects before it writes a configuration, or refuses the save (ProtectCredentialKeys): so an
+  // operator's new value is kept until the key store answers, and never written in clear.
   std::string Stored() const;
   // The plain value. Fails with ECredentialError "Cannot unprotect the credential "<iKey>": <why>".
   std::string Reveal(std::string_view iKey) const;

@@ -11,6 +11,9 @@ struct TURLUserInfo {
 };
 
 // iURL's user name and password, percent-decoded, and iURL without them; none when iURL carries no
-// user information or cannot be read. An address without a scheme is read as http and rebuilt with
-// it, as a request reads it.
+// user information or cannot be read. An address without a scheme is read as http, as a request
+// reads it, and stays without one.
 std::optional<TURLUserInfo> TakeURLUserInfo(const std::string& iURL);
+// Whether the text of iURL shows user information (an "@" before the host's end) that
+// TakeURLUserInfo cannot take out, since iURL cannot be read as an address.
+bool HasInseparableURLUserInfo(const std::string& iURL);

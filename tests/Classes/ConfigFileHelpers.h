@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Classes/PersistentStorageInterface.h"
+#include "Classes/ReadFile.h"
 
 // Reading and writing configuration files in the tests of the engine.
 
@@ -36,4 +37,13 @@ inline std::vector<std::string> SavedIDs(const std::filesystem::path& iPath)
   for (const IPersistentObjectPtr& element : SavedConnections(iPath))
     ids.push_back(element->FindString("ID", "?"));
   return ids;
+}
+
+// Whether any file below iFolder holds iText.
+inline bool AnyFileBelowHolds(const std::filesystem::path& iFolder, const std::string& iText)
+{
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(iFolder))
+    if (entry.is_regular_file() && ReadWholeFile(entry.path().string()).find(iText) != std::string::npos)
+      return true;
+  return false;
 }

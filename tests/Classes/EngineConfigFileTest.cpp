@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Classes/AtomicFile.h"
 #include "Classes/ReadFile.h"
 #include "Classes/ConfigFileHelpers.h"
 #include "FailureOf.h"
@@ -306,7 +310,7 @@ TEST(EngineConfigFile, ABackupIsWrittenAtTheFirstSaveAndThenAtMostOnceAnHour)
   EXPECT_EQ(SavedIDs(backups / "config.20260307090504.json"), std::vector<std::string>{"first"});
 }
 
-TEST(EngineConfigFile, AFailedBackupRaisesKeepsTheFileAndIsTriedAgainAtTheNextSave)
+TEST(EngineConfigFile, AFailedBackupIsLoggedOnceAnHourAndEverySaveStillWritesTheFile)
 {
   TConfigFolder data;
   const fs::path path = data.PathOf("config.json");
@@ -314,13 +318,50 @@ TEST(EngineConfigFile, AFailedBackupRaisesKeepsTheFileAndIsTriedAgainAtTheNextSa
   WriteText(data.PathOf("backup"), "a file where the folder belongs");
   TEngineConfigFile file = data.Open();
 
-  EXPECT_NE(FailureOf([&] { SaveWith(file, {Connection("after")}); }), "");
-  EXPECT_EQ(SavedIDs(path), std::vector<std::string>{"before"});
-  EXPECT_EQ(file.LastConfigBackup(), TDateTime());
+  SaveWith(file, {Connection("first")});
+  EXPECT_EQ(SavedIDs(path), std::vector<std::string>{"first"});
+  ASSERT_EQ(data.Logs.size(), 1u);
+  EXPECT_TRUE(data.Logs[0].starts_with("Error writing the configuration backup " + data.PathOf("backup").string() +
+                                       "/config.20260307090504.json: "))
+      << data.Logs[0];
 
   fs::remove(data.PathOf("backup"));
+  data.Advance(59min);  // within the hour of the failed try: no backup
+  SaveWith(file, {Connection("second")});
+  EXPECT_EQ(SavedIDs(path), std::vector<std::string>{"second"});
+  EXPECT_EQ(FilesIn(data.PathOf("backup")), std::vector<std::string>{});
+  EXPECT_EQ(data.Logs.size(), 1u);
+
   data.Advance(1min);
-  SaveWith(file, {Connection("after")});
-  EXPECT_EQ(FilesIn(data.PathOf("backup")), std::vector<std::string>{"config.20260307090604.json"});
-  EXPECT_EQ(SavedIDs(path), std::vector<std::string>{"after"});
+  SaveWith(file, {Connection("third")});
+  EXPECT_EQ(FilesIn(data.PathOf("backup")), std::vector<std::string>{"config.20260307100504.json"});
+  EXPECT_EQ(SavedIDs(path), std::vector<std::string>{"third"});
+  EXPECT_EQ(data.Logs.size(), 1u);
+}
+
+TEST(EngineConfigFile, ASaveBeyondTheFileSizeLimitFailsWithTheReasonAndKeepsTheFileWhole)
+{
+  TConfigFolder data;
+  const fs::path path = data.PathOf("config.json");
+  const std::string before = R"({"Connections": [{"ID": "before"}]})";
+  WriteText(path, before);
+  std::vector<IPersistentObjectPtr> many;
+  for (int i = 0; i < 200; ++i)
+    many.push_back(Connection("connection-" + std::to_string(i)));
+
+  // In a child of its own: the limit holds for the whole process.
+  EXPECT_EXIT(
+      {
+        LetWritesBeyondTheFileSizeLimitFail();
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 4096;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+          std::_Exit(2);
+        TEngineConfigFile file = data.Open();
+        std::cerr << "[" << FailureOf([&] { SaveWith(file, many); }) << "]";
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "\\[Cannot create file \".*config.json\"\\. File too large\\]");
+  EXPECT_EQ(ReadWholeFile(path.string()), before);
+  EXPECT_EQ(FilesIn(data.Folder.Path()), (std::vector<std::string>{"backup", "config.json"}));
 }

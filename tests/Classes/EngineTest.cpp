@@ -393,13 +393,13 @@ TEST(Engine, AFailingSaveRaisesToTheCallerAndKeepsTheChangeInMemory)
 {
   TEngineTestBed bed;
   WriteText(bed.ConfigPath(), R"({"Connections": [{"ID": "a", "Type": "EngineFake", "Enabled": false}]})");
-  WriteText(bed.Folder.Path() / "backup", "a file where the folder belongs");
   TEngine& engine = bed.Open();
   engine.Initialize();
+  fs::remove(bed.ConfigPath());
+  fs::create_directory(bed.ConfigPath());  // no file replaces a folder
 
   EXPECT_NE(FailureOf([&] { engine.StartConnection("a"); }), "");
   EXPECT_TRUE(engine.GetConnectionState("a").IsEnabled);
-  EXPECT_FALSE(SavedConnections(bed.ConfigPath())[0]->FindBoolean("Enabled", true));
 }
 
 TEST(Engine, AnUnreadableFileIsShownAndKeptAsideWhenTheFirstChangeIsSaved)

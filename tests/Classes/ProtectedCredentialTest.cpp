@@ -157,8 +157,10 @@ TEST_F(ProtectedCredentialTest, AKeyFileThatHoldsNoKeyIsNeverReplaced)
   std::ofstream(fKeys.KeyFile()) << "not a key\n";
   SetCredentialKeyLocation({fKeys.KeyFile(), false});
 
-  const std::string failure = FailureOf([] { TProtectedCredential::FromPlain(Secret).Stored(); });
+  const std::string failure = FailureOf([] { GetCredentialKey(); });
   EXPECT_NE(failure.find("holds no valid key"), std::string::npos) << failure;
+  // Without a key a new value stays plain, for the engine's save to protect or refuse.
+  EXPECT_EQ(TProtectedCredential::FromPlain(Secret).Stored(), Secret);
   std::ifstream file(fKeys.KeyFile());
   std::string content;
   std::getline(file, content);

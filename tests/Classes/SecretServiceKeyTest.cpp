@@ -3,10 +3,10 @@
 
 #include "FailureOf.h"
 #include "TempFolder.h"
+#include "TestKeyring.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -45,31 +45,9 @@ class SecretServiceKeyringTest : public SecretServiceKeyTest {
 protected:
   void SetUp() override
   {
-    if (!std::getenv("ORVALIX_TEST_SECRET_SERVICE"))
+    if (!TestKeyringRuns())
       GTEST_SKIP() << "needs a Secret Service: runs under with_test_keyring.sh";
   }
-};
-
-// Stops the test's own keyring daemon for the life of the object: it then answers nothing.
-class StoppedKeyring {
-public:
-  StoppedKeyring() : fPid(KeyringPid())
-  {
-    EXPECT_GT(fPid, 0);
-    EXPECT_EQ(::kill(fPid, SIGSTOP), 0);
-  }
-  ~StoppedKeyring() { ::kill(fPid, SIGCONT); }
-  StoppedKeyring(const StoppedKeyring&) = delete;
-  StoppedKeyring& operator=(const StoppedKeyring&) = delete;
-
-private:
-  static pid_t KeyringPid()
-  {
-    const char* pid = std::getenv("ORVALIX_TEST_KEYRING_PID");
-    return pid ? static_cast<pid_t>(std::atol(pid)) : 0;
-  }
-
-  const pid_t fPid;
 };
 
 TEST_F(SecretServiceKeyringTest, TheKeyringKeepsTheKeyAndNoKeyFileIsMade)
@@ -90,7 +68,7 @@ TEST_F(SecretServiceKeyringTest, NoSecondKeyIsMadeWhileTheKeyringDoesNotAnswer)
   {
     StoppedKeyring stopped;
     SetCredentialKeyLocation({KeyFile(), true});  // forgets the key: the keyring must be asked again
-    const std::string failure = FailureOf([] { TProtectedCredential::FromPlain("other").Stored(); });
+    const std::string failure = FailureOf([] { GetCredentialKey(); });
     EXPECT_NE(failure.find("The Secret Service did not answer in time"), std::string::npos) << failure;
     EXPECT_EQ(FailureOf([&] { TProtectedCredential::FromStored(stored).Reveal("Password"); }),
               "Cannot unprotect the credential \"Password\": the Secret Service did not answer in time");

@@ -50,6 +50,7 @@ TLWRPConnection::TLWRPConnection(const TConnectionContext& iContext, TBaseConnec
   : TBaseAsyncTCPConnection(iContext, iConfigData),
     fLWRPConfigData(dynamic_cast<const TLWRPConnectionConfigData&>(iConfigData)),
     fTimings(iTimings),
+    fPassword(fLWRPConfigData.Password, "Password"),
     fLineHandler(fLWRPConfigData)
 {
 }
@@ -60,14 +61,6 @@ TLWRPConnection::~TLWRPConnection()
   TCPClient().SetActive(false);
 }
 
-void TLWRPConnection::DoStart()
-{
-  fPassword = fLWRPConfigData.Password.Reveal("Password");
-  if (HasLWRPControlCharacter(fPassword))
-    throw EConnectionError("The password holds a control character");
-  TBaseAsyncTCPConnection::DoStart();
-}
-
 void TLWRPConnection::WriteLine(const std::string& iLine)
 {
   TCPClient().LockedWriteLn(iLine);
@@ -76,8 +69,12 @@ void TLWRPConnection::WriteLine(const std::string& iLine)
 void TLWRPConnection::ClientNewConnection(TBaseSimpleTCPClient& iSender)
 {
   TBaseAsyncTCPConnection::ClientNewConnection(iSender);
-  // A link that dropped at once raises here: the client logs it, and no timer runs for it.
-  for (const std::string& line : LWRPConnectLines(fLWRPConfigData, fPassword))
+  // A password that cannot be unprotected, or one that would start another line, is never sent:
+  // the client logs why, as it logs a link that dropped at once, and no timer runs for the link.
+  const std::string password = fPassword.Reveal();
+  if (HasLWRPControlCharacter(password))
+    throw EConnectionError("The password holds a control character");
+  for (const std::string& line : LWRPConnectLines(fLWRPConfigData, password))
     WriteLine(line);
   // An interval of 0 or less would poll without pause: polling is off then.
   if (!fLWRPConfigData.FPSTATEnabled || fLWRPConfigData.FPSTATInterval <= 0)

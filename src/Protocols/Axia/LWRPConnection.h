@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/BaseTCPConnection.h"
+#include "Classes/DeferredCredential.h"
 #include "Classes/SimpleTimer.h"
 #include "Protocols/Axia/LWRPConnectionConfigData.h"
 #include "Protocols/Axia/LWRPLineHandler.h"
@@ -30,8 +31,6 @@ public:
   ~TLWRPConnection() override;
 
 protected:
-  // Unprotects the password; one holding a control character fails the start.
-  void DoStart() override;
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
   void ClientNewConnection(TBaseSimpleTCPClient& iSender) override;
   void ClientDisconnect(TBaseSimpleTCPClient& iSender) override;
@@ -42,7 +41,7 @@ private:
 
   const TLWRPConnectionConfigData& fLWRPConfigData;
   const TLWRPTimings fTimings;
-  std::string fPassword;
+  TDeferredCredential fPassword;  // revealed by the first link, on the connect thread
   TLWRPLineHandler fLineHandler;               // read thread only
   std::unique_ptr<TSimpleTimer> fFPSTATTimer;  // while the link is up; connect thread only
 };

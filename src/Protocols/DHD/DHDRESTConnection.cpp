@@ -94,7 +94,8 @@ std::string URLEncodeValue(std::string_view iValue)
 
 TDHDRESTConnection::TDHDRESTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
   : TBaseHTTPConnection(iContext, iConfigData),
-    fDHDRESTConfigData(dynamic_cast<const TDHDRESTConnectionConfigData&>(iConfigData))
+    fDHDRESTConfigData(dynamic_cast<const TDHDRESTConnectionConfigData&>(iConfigData)),
+    fToken(fDHDRESTConfigData.Token, "Token")
 {
 }
 
@@ -118,7 +119,6 @@ std::string TDHDRESTConnection::BuildURL(const TDHDRESTConnectionConfigData& iCo
 void TDHDRESTConnection::DoStart()
 {
   CheckHost(fDHDRESTConfigData.Host);
-  fToken = fDHDRESTConfigData.Token.Reveal("Token");
 }
 
 void TDHDRESTConnection::DoSetParameter(TSetParameterInfo& ioInfo)
@@ -156,15 +156,16 @@ TIdHTTPEx TDHDRESTConnection::NewHTTPClient()
 
 void TDHDRESTConnection::SendGet(std::string_view iAction, const TQuery& iQuery)
 {
-  NewHTTPClient().Get(BuildURL(fDHDRESTConfigData, fToken, iAction, &iQuery));
+  NewHTTPClient().Get(BuildURL(fDHDRESTConfigData, fToken.Reveal(), iAction, &iQuery));
 }
 
 void TDHDRESTConnection::UploadPicture(int iPicture, const std::string& iName)
 {
   TDHDRESTPicture picture = ReadDHDRESTPicture(iName, fDHDRESTConfigData.PictureFolder);
+  const std::string token = fToken.Reveal();
   TIdMultiPartFormDataStream form;
-  form.AddFormField("Token", fToken);
+  form.AddFormField("Token", token);
   form.AddFormField("ObjectID", std::to_string(iPicture));
   form.AddFile("file", std::move(picture.FileName), std::move(picture.Content), std::move(picture.ContentType));
-  NewHTTPClient().Post(BuildURL(fDHDRESTConfigData, fToken, "/action/updatepic", nullptr), form);
+  NewHTTPClient().Post(BuildURL(fDHDRESTConfigData, token, "/action/updatepic", nullptr), form);
 }

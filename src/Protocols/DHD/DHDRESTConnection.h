@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/BaseHTTPConnection.h"
+#include "Classes/DeferredCredential.h"
 #include "Protocols/DHD/DHDRESTConnectionConfigData.h"
 
 #include <cstddef>
@@ -35,8 +36,8 @@ public:
                               std::string_view iAction, const TQuery* iQuery);
 
 protected:
-  // Checks the host as BuildURL does and reveals the token: a token that cannot be unprotected fails
-  // the start, naming the key.
+  // Checks the host as BuildURL does. The token is revealed by the first request, on the set-request
+  // thread: one that cannot be unprotected fails each request, naming the key.
   void DoStart() override;
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
 
@@ -47,7 +48,7 @@ private:
   void UploadPicture(int iPicture, const std::string& iName);
 
   const TDHDRESTConnectionConfigData& fDHDRESTConfigData;
-  std::string fToken;  // set by DoStart, before any set request arrives
+  TDeferredCredential fToken;  // revealed by the first request
 };
 
 // The value's UTF-8 bytes for a URL query: ASCII letters, digits and ! ' ( ) * - . _ ~ as they

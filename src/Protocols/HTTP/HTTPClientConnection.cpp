@@ -37,6 +37,7 @@ THTTPClientConnection::THTTPClientConnection(const TConnectionContext& iContext,
   : TBaseHTTPConnection(iContext, iConfigData),
     fHTTPClientConfigData(dynamic_cast<const THTTPClientConnectionConfigData&>(iConfigData)),
     fOptions(iOptions),
+    fPassword(fHTTPClientConfigData.AuthPassword, "AuthPassword"),
     fLeaves(
         [this](size_t iLimit) {
           LogFmt(TLogLevel::llWarning, "Parameter limit of %d JSON leaves reached: leaves at further paths are dropped",
@@ -54,7 +55,6 @@ THTTPClientConnection::~THTTPClientConnection()
 void THTTPClientConnection::DoStart()
 {
   TBaseParameterConnection::DoStart();
-  fPassword = fHTTPClientConfigData.AuthPassword.Reveal("AuthPassword");
   WarnOfCredentialsInTheClear();
   if (fHTTPClientConfigData.PollingEnabled)
     fPollTimer = std::make_unique<TSimpleTimer>(fHTTPClientConfigData.PollingInterval, [this] { PollTimerTick(); },
@@ -106,7 +106,7 @@ void THTTPClientConnection::Poll()
   if (!fHTTPClientConfigData.AuthUser.empty()) {
     // Both are UTF-8, so the authorisation carries the password's UTF-8 bytes.
     client.Username = fHTTPClientConfigData.AuthUser;
-    client.Password = fPassword;
+    client.Password = fPassword.Reveal();
   }
   // Valid UTF-8 as it is, anything else one byte per character.
   const std::string body = DecodeFileText(client.Get(fHTTPClientConfigData.URL));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/BaseHTTPConnection.h"
+#include "Classes/DeferredCredential.h"
 #include "Classes/DynamicParameterLimit.h"
 #include "Classes/IdHTTPEx.h"
 #include "Classes/PersistentStorageInterface.h"
@@ -57,7 +58,7 @@ private:
 
   const THTTPClientConnectionConfigData& fHTTPClientConfigData;
   const THTTPClientPollOptions fOptions;
-  std::string fPassword;  // set by DoStart, before any poll
+  TDeferredCredential fPassword;  // revealed by the first poll that sends it
   std::mutex fPollingLock;
   TDynamicParameterLimit fLeaves;  // used under fPollingLock
   std::unique_ptr<TSimpleTimer> fPollTimer;  // last: stopped first

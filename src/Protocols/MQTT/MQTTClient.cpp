@@ -27,6 +27,8 @@ void Check(int iResult, const char* iWhat)
     throw EMQTTClientError(std::string("MQTT client: ") + iWhat + ": " + mosquitto_strerror(iResult));
 }
 
+constexpr char ZeroByteError[] = "MQTT client: a setting holds a zero byte";
+
 // A text libmosquitto takes as a C string must not end early at a zero byte.
 bool SendableText(const std::string& iText)
 {
@@ -57,12 +59,13 @@ TMQTTConnectionStatus StatusOfConnack(int iResult)
 
 TMQTTClient::TMQTTClient(const TMQTTClientSettings& iSettings, const std::string& iThreadName)
   : fHost(iSettings.Host),
+    fUser(iSettings.User),
     fPort(iSettings.Port),
     fKeepAliveSeconds(iSettings.KeepAliveSeconds)
 {
   InitLibrary();
-  if (!SendableText(iSettings.ClientID) || !SendableText(iSettings.User) || !SendableText(iSettings.Password))
-    throw EMQTTClientError("MQTT client: a setting holds a zero byte");
+  if (!SendableText(iSettings.ClientID) || !SendableText(iSettings.User))
+    throw EMQTTClientError(ZeroByteError);
   fClient = mosquitto_new(iSettings.ClientID.empty() ? nullptr : iSettings.ClientID.c_str(), true, this);
   if (!fClient)
     throw EMQTTClientError("MQTT client: the client ID is not valid");
@@ -72,10 +75,7 @@ TMQTTClient::TMQTTClient(const TMQTTClientSettings& iSettings, const std::string
     Check(mosquitto_threaded_set(fClient, true), "threads");
     Check(mosquitto_int_option(fClient, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311), "protocol version");
     Check(mosquitto_int_option(fClient, MOSQ_OPT_TCP_NODELAY, 1), "TCP_NODELAY");
-    if (!iSettings.User.empty())
-      Check(mosquitto_username_pw_set(fClient, iSettings.User.c_str(),
-                                      iSettings.Password.empty() ? nullptr : iSettings.Password.c_str()),
-            "user name");
+    SetPassword(iSettings.Password);
     if (iSettings.UseTLS) {
       if (iSettings.CACertificateFile.empty())
         Check(mosquitto_int_option(fClient, MOSQ_OPT_TLS_USE_OS_CERTS, 1), "system certificates");
@@ -99,6 +99,15 @@ TMQTTClient::~TMQTTClient()
 {
   fNetworkThread.reset();
   mosquitto_destroy(fClient);
+}
+
+void TMQTTClient::SetPassword(const std::string& iPassword)
+{
+  if (!SendableText(iPassword))
+    throw EMQTTClientError(ZeroByteError);
+  if (!fUser.empty())
+    Check(mosquitto_username_pw_set(fClient, fUser.c_str(), iPassword.empty() ? nullptr : iPassword.c_str()),
+          "user name");
 }
 
 void TMQTTClient::SetHandlers(TStatusHandler iOnStatusChanged, TPublishHandler iOnPublishReceived)

@@ -66,6 +66,9 @@ public:
   TMQTTClient(const TMQTTClient&) = delete;
   TMQTTClient& operator=(const TMQTTClient&) = delete;
 
+  // Sets the password sent with the settings' user name, in place of theirs: the owner may learn it
+  // only once the client runs. Call it before the first Connect. Fails as the constructor does.
+  void SetPassword(const std::string& iPassword);
   // Set before the first Connect.
   void SetHandlers(TStatusHandler iOnStatusChanged, TPublishHandler iOnPublishReceived);
   // No handler runs once this returns (one in progress is waited for).
@@ -96,6 +99,7 @@ private:
   void SetStatus(TMQTTConnectionStatus iStatus);
 
   const std::string fHost;
+  const std::string fUser;
   const int fPort;
   const int fKeepAliveSeconds;
   mosquitto* fClient = nullptr;

@@ -4,6 +4,8 @@
 #include "Classes/Tools.h"
 #include "Protocols/MQTT/MQTTTopics.h"
 
+#include <exception>
+
 namespace {
 
 // The log level and text of a client status.
@@ -69,7 +71,6 @@ void TMQTTConnection::DoStart()
   settings.ClientID = fMQTTConfigData.ClientID;
   settings.UseTLS = fMQTTConfigData.UseSSL;
   settings.User = fMQTTConfigData.User;
-  settings.Password = fMQTTConfigData.Password.Reveal("Password");
   try {
     fClient = std::make_unique<TMQTTClient>(settings, "MQTTClient " + ConnectionID());
   } catch (const EMQTTClientError& e) {
@@ -94,15 +95,30 @@ void TMQTTConnection::DoStop()
 
 void TMQTTConnection::ConnectThreadExecute(TSimpleThread::TControl& iThread)
 {
+  bool passwordGiven = false;
   while (!iThread.Terminated()) {
+    passwordGiven = passwordGiven || GivePassword();
     const TMQTTConnectionStatus status = fClient->Status();
-    if (status != TMQTTConnectionStatus::csConnecting && status != TMQTTConnectionStatus::csConnected)
+    if (passwordGiven && status != TMQTTConnectionStatus::csConnecting && status != TMQTTConnectionStatus::csConnected)
       fClient->Connect();
     if (!iThread.Terminated())
       iThread.WaitForEvent(fReconnectInterval);
   }
   if (fClient->Status() == TMQTTConnectionStatus::csConnected)
     fClient->Disconnect();
+}
+
+bool TMQTTConnection::GivePassword()
+{
+  if (fMQTTConfigData.User.empty())
+    return true;  // no password is sent without a user
+  try {
+    fClient->SetPassword(fMQTTConfigData.Password.Reveal("Password"));
+    return true;
+  } catch (const std::exception& e) {
+    Log(TLogLevel::llError, e.what());
+    return false;
+  }
 }
 
 void TMQTTConnection::ClientConnectedStatusChanged(bool iConnected, TMQTTConnectionStatus iStatus)

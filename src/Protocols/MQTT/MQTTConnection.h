@@ -42,7 +42,9 @@ public:
   void ClientPublishReceived(std::string_view iTopic, std::string_view iPayload);
 
 protected:
-  // Fails when the password cannot be unprotected or the client refuses a setting.
+  // Fails when the client refuses a setting. The password is revealed on the connect thread, so
+  // that a key store slow to answer never holds back the start: one that cannot be unprotected is
+  // logged as an error, and no link is made until it can.
   void DoStart() override;
   void DoSetParameter(TSetParameterInfo& ioInfo) override;
   // Detaches the client's events, ends the connect thread (which disconnects a connected client)
@@ -51,6 +53,9 @@ protected:
 
 private:
   void ConnectThreadExecute(TSimpleThread::TControl& iThread);
+  // Hands the client the password, when a user is set; false, with the reason logged, when it
+  // cannot be unprotected or the client refuses it.
+  bool GivePassword();
 
   const TMQTTConnectionConfigData& fMQTTConfigData;
   // Valid topic names set requests may publish to, by their lower-case form.

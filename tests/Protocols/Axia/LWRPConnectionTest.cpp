@@ -128,11 +128,14 @@ TEST_F(LWRPConnectionTest, SendsSetRequestsAndRefusesAValueThatWouldStartAnother
   ExpectStates({R"(destination/4/name=Air "1")", "gpo/2/pin/3=false"});
 }
 
-TEST_F(LWRPConnectionTest, RefusesToStartWithAPasswordThatWouldStartAnotherLine)
+TEST_F(LWRPConnectionTest, NeverSendsAPasswordThatWouldStartAnotherLine)
 {
   Config->Password = TProtectedCredential::FromPlain("pw\nADD GPO");
-  Connection = std::make_unique<TLWRPConnection>(Bed.Context(), *Config);
-  EXPECT_THROW(Connection->Start(), EConnectionError);
+  Start();
+  Node.Accept();
+  EXPECT_TRUE(Bed.Recorder.WaitForLog("DoAfterConnect: The password holds a control character"));
+  Bed.RequestSet("node-1", "mixer/1/1", 0);
+  EXPECT_EQ(Node.ReadLine(), "MIX 1 1:0");  // the first line sent
 }
 
 TEST_F(LWRPConnectionTest, PollsTheFrontPanelStatusOnEveryLinkAndNeverWithoutAnInterval)

@@ -254,13 +254,21 @@ TEST_F(DHDRESTConnectionTest, AnAnswerBeyondItsLimitFailsTheRequestWithoutFillin
   EXPECT_EQ(States(1), (Strings{"globallabel/1=answer at the limit"}));
 }
 
-TEST_F(DHDRESTConnectionTest, ATokenThatCannotBeUnprotectedFailsTheStart)
+// The token is revealed on the set-request thread, so that a key store slow to answer never holds
+// back the start.
+TEST_F(DHDRESTConnectionTest, ATokenThatCannotBeUnprotectedFailsEachRequestNamingTheKey)
 {
   const std::string stored = Config.Token.Stored();
   SetCredentialKeyLocation({(Folder.Path() / "other.key").string(), false});  // another user's key
   Config.Token = TProtectedCredential::FromStored(stored);
-  const std::string failure = FailureOf([&] { Start(); });
-  EXPECT_THAT(failure, testing::StartsWith("Cannot unprotect the credential \"Token\""));
+  Start();
+  for (const char* path : {"channel/1/label", "globallabel/1"}) {
+    Bed.RequestSet("rest-1", path, "x");
+    const auto failure = Bed.Recorder.WaitForLogStartingWith(std::string("Error setting ") + path + ": ");
+    ASSERT_TRUE(failure) << path;
+    EXPECT_THAT(failure->Text, testing::HasSubstr(": Cannot unprotect the credential \"Token\""));
+  }
+  EXPECT_TRUE(Server.WaitForRequests(0).empty());
   EXPECT_EQ(Config.Token.Stored(), stored);
 }
 

@@ -66,7 +66,8 @@ TEST(DHDRESTEngine, AKeyFileOpenToOthersIsClosedToThemAndTheLogSaysSo)
 
   TEngine engine(folder.Path().string() + "/");
   TBusRecorder recorder(engine.MessageBus());
-  engine.Initialize();  // protects the token
+  engine.Initialize();
+  engine.SetSettings(engine.Settings());  // the save protects the token
   EXPECT_TRUE(recorder.WaitForLog("The credential key file " + keys.KeyFile() +
                                   " was open to other users: it now has mode 0600, its folder 0700"));
   EXPECT_EQ(std::filesystem::status(keys.KeyFile()).permissions(),

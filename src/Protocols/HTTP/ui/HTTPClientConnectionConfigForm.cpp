@@ -1,6 +1,7 @@
 #include "Protocols/HTTP/ui/HTTPClientConnectionConfigForm.h"
 
 #include "Classes/Tools.h"
+#include "Classes/URLUserInfo.h"
 #include "GUI/CredentialEdit.h"
 #include "GUI/QtText.h"
 #include "GUI/WindowTools.h"
@@ -82,6 +83,16 @@ void THTTPClientConnectionConfigForm::DoSave()
   config.PollingInterval = TryStrToInt(edPollingInterval->text().toStdString())
                                .value_or(THTTPClientConnectionConfigData::DefaultPollingInterval);
   config.ParseMode = TEnum<THTTPClientParseMode>::FromOrd(cbParseMode->currentIndex());
+}
+
+QString THTTPClientConnectionConfigForm::ValidateInput()
+{
+  if (QString error = TBaseParameterConnectionConfigForm::ValidateInput(); !error.isEmpty())
+    return error;
+  if (HasInseparableURLUserInfo(edURL->text().toStdString()))
+    return QStringLiteral("The URL holds a user name and password but cannot be read as an address. Correct the URL, "
+                          "or enter them under \"Auth User\" and \"Auth Password\" instead.");
+  return {};
 }
 
 void RegisterHTTPClientForms()

@@ -15,6 +15,9 @@ protected:
   void DoLoad() override;
   // An interval that is not an integer saves as 5000 ms.
   void DoSave() override;
+  // A URL with a user and password that cannot be taken out of it (it cannot be read as an
+  // address, so no poll could fetch it) is refused: they would stay in it in clear.
+  QString ValidateInput() override;
 
 private:
   QGroupBox* gbServer = nullptr;

@@ -4,6 +4,7 @@
 #include "CredentialKeyScope.h"
 #include "GUI/BuiltinForms.h"
 #include "GUI/Control.h"
+#include "GUI/ModalDialog.h"
 #include "GUI/ShowConfigForm.h"
 #include "Protocols/HTTP/HTTPClientConnectionConfigData.h"
 #include "TempFolder.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -87,6 +89,39 @@ TEST_F(HTTPClientConnectionConfigFormTest, ShowsTheSettingsWithTheCredentialsMas
   EXPECT_EQ(fConfig.PollingInterval, 0);
   EXPECT_TRUE(fConfig.PollingEnabled);
   EXPECT_EQ(fConfig.ParseMode, THTTPClientParseMode::pmNone);
+}
+
+// A user and password that cannot be taken out of the URL would be saved in it in clear.
+TEST_F(HTTPClientConnectionConfigFormTest, AURLWhoseUserAndPasswordCannotBeTakenOutIsRefused)
+{
+  struct Case {
+    const char* URL;
+    bool Refused;
+  };
+  for (const Case& c : {Case{"http://alice:pw@127.0.0.1:99999/v2", true}, Case{"alice:pw@127.0.0.1:8080/a b", true},
+                        Case{" http://alice:pw@127.0.0.1:8080/v2", true}, Case{"alice:pw@127.0.0.1:8080/v2", false},
+                        Case{"http://127.0.0.1:99999/v2@x", false}}) {
+    SCOPED_TRACE(c.URL);
+    auto form = Open();
+    Edit(*form, "edURL").setText(c.URL);
+    if (!c.Refused) {
+      ClickOk(*form);
+      EXPECT_EQ(form->result(), QDialog::Accepted);
+      EXPECT_EQ(fConfig.URL, c.URL);
+      continue;
+    }
+    QString shown;
+    WhenModalDialogShows([&](QDialog& ioDialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(&ioDialog))
+        shown = box->text();
+      ioDialog.accept();
+    });
+    ClickOk(*form);
+    EXPECT_EQ(shown.toStdString(), "The URL holds a user name and password but cannot be read as an address. Correct "
+                                   "the URL, or enter them under \"Auth User\" and \"Auth Password\" instead.");
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_EQ(fConfig.URL, "https://studio.example/status.json");
+  }
 }
 
 TEST_F(HTTPClientConnectionConfigFormTest, AnIntervalThatIsNotAnIntegerSavesAsTheDefault)
