@@ -164,9 +164,9 @@ void TBaseConnectionConfigForm::FormCreate()
   ensurePolished();  // the labels are measured in the font they show in
   for (int page = 0; page < pcMain->count(); ++page)
     AlignLabelColumns(*pcMain->widget(page));
-  // A page whose labels grew may need more width than the designed size gives.
+  // A page whose labels grew may need more width than the designed size gives (this also widens
+  // the window).
   setMinimumWidth(std::max(minimumWidth(), layout()->minimumSize().width()));
-  resize(std::max(width(), minimumWidth()), height());
 }
 
 void TBaseConnectionConfigForm::FillLookupLists()
