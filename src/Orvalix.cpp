@@ -12,6 +12,8 @@
 #include "Protocols/BuiltinConnectionTypes.h"
 #include "Version.h"
 
+#include <iostream>
+
 namespace {
 
 // Runs the main window until it is closed or the process is asked to end. The window stops the
@@ -49,6 +51,8 @@ int main(int argc, char** argv)
     TSingleInstance singleInstance;
     if (singleInstance.Claim())
       result = RunMainWindow(application, singleInstance);
+    else  // the window may be on another display or desktop: say where this start went
+      std::cerr << "Orvalix is already running: its window was brought to the front.\n";
   }
   FinalizeGlobals();
   return result;

@@ -117,6 +117,11 @@ void SaveIniFile()
   TGlobals& globals = Globals();
   if (!globals.IniFileWritable || globals.DataFolder.empty())
     return;
+  // A run that stored nothing (a second start, which ends at once) leaves no empty settings file
+  // in a new data folder.
+  std::error_code error;
+  if (globals.IniFile.GetText().empty() && !fs::exists(globals.IniFile.GetFileName(), error))
+    return;
   try {
     globals.IniFile.UpdateFile();
   } catch (const std::runtime_error& e) {

@@ -40,7 +40,8 @@ TDataFolderSources ProcessDataFolderSources();
 // reported on stderr, and the document then starts empty.
 void InitializeGlobals(const TDataFolderSources& iSources = ProcessDataFolderSources());
 // Writes the settings file. A settings file that could not be read at start is left as it is,
-// so that nothing the user had is lost; a failure to write is reported on stderr.
+// so that nothing the user had is lost, and an empty document makes no new file; a failure to
+// write is reported on stderr.
 void SaveIniFile();
 // At the end of the process: writes the settings file once more and clears the data folder.
 void FinalizeGlobals();

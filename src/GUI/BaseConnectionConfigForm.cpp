@@ -6,6 +6,7 @@
 #include "Classes/Globals.h"
 #include "Classes/Tools.h"
 #include "GUI/DialogButtons.h"
+#include "GUI/FieldLabels.h"
 #include "GUI/FormClassRegistry.h"
 #include "GUI/TabOrder.h"
 #include "GUI/WindowTools.h"
@@ -158,6 +159,14 @@ void TBaseConnectionConfigForm::FormCreate()
   // Tab leaves the multi-line fields too: their lines (topics, filters) hold no tab characters.
   for (QPlainTextEdit* memo : findChildren<QPlainTextEdit*>())
     memo->setTabChangesFocus(true);
+  // Like the tab order, names and label widths can only be given once every class added its controls.
+  NameFieldsByTheirLabels(*this);
+  ensurePolished();  // the labels are measured in the font they show in
+  for (int page = 0; page < pcMain->count(); ++page)
+    AlignLabelColumns(*pcMain->widget(page));
+  // A page whose labels grew may need more width than the designed size gives (this also widens
+  // the window).
+  setMinimumWidth(std::max(minimumWidth(), layout()->minimumSize().width()));
 }
 
 void TBaseConnectionConfigForm::FillLookupLists()
@@ -204,6 +213,9 @@ void TBaseConnectionConfigForm::showEvent(QShowEvent* iEvent)
   if (!fFirstShow)
     return;
   LoadFormPlacement(IniFile(), fPreferencesSection, *this, false);
+  // Typing goes into the first field of the page shown at once, not into the bar of pages.
+  if (QWidget* field = FirstFieldOf(*pcMain->currentWidget()))
+    field->setFocus();
   fFirstShow = false;
   AfterFirstShow();
 }

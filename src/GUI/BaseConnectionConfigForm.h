@@ -73,15 +73,17 @@ public:
   TBaseConnectionConfigData& ConfigData() const { return fConfigData; }
 
 protected:
-  // Loads the controls, fills the Location and Group lists, picks the page to show and sets the tab
-  // order: the pages' fields in reading order, then OK, then Cancel.
+  // Loads the controls, fills the Location and Group lists, picks the page to show, sets the tab
+  // order (the pages' fields in reading order, then OK, then Cancel), names every field by its
+  // label for screen readers and lines the label columns of each page up.
   virtual void FormCreate();
   // Copies the configuration object into the controls, then updates the caption.
   virtual void DoLoad();
   // Copies the controls back into the configuration object; a control that cannot be read raises
   // (std::runtime_error), which OK shows while the dialog stays open.
   virtual void DoSave();
-  // Runs once, on the first show, after the placement was restored.
+  // Runs once, on the first show, after the placement was restored and the first field of the page
+  // shown took the focus.
   virtual void AfterFirstShow() {}
   // The first input error, or an empty text when OK may store the input.
   virtual QString ValidateInput();

@@ -74,6 +74,21 @@ std::vector<QWidget*> FieldsInReadingOrder(QWidget& iContainer)
   return fields;
 }
 
+std::vector<QWidget*> FieldsInReadingOrder(QLayout& iLayout)
+{
+  std::vector<QWidget*> fields;
+  AddFieldsOfLayout(iLayout, fields);
+  return fields;
+}
+
+QWidget* FirstFieldOf(QWidget& iContainer)
+{
+  for (QWidget* field : FieldsInReadingOrder(iContainer))
+    if (!qobject_cast<QTabBar*>(field))
+      return field;
+  return nullptr;
+}
+
 void ChainTabOrder(const std::vector<QWidget*>& iWidgets)
 {
   for (size_t next = 1; next < iWidgets.size(); ++next)

@@ -107,6 +107,16 @@ TEST(Globals, StartAndEndKeepTheSettingsFile)
   EXPECT_EQ(Slurp(folder / "Orvalix.ini"), "[MainForm]\nConnectionsWidth=240\nMaximized=1\n");
 }
 
+// A second start ends at once, having stored nothing: it leaves no empty settings file behind.
+TEST(Globals, ARunThatStoredNothingMakesNoSettingsFile)
+{
+  TempFolder temp;
+  InitializeGlobals(Sources("/opt/orvalix/orvalix", {"-rootfolder", temp.Path().string()}));
+  FinalizeGlobals();
+  EXPECT_TRUE(std::filesystem::is_directory(temp.Path()));
+  EXPECT_FALSE(std::filesystem::exists(temp.Path() / "Orvalix.ini"));
+}
+
 TEST(Globals, ASettingsFileThatCannotBeReadIsNotReplaced)
 {
   TempFolder temp;
