@@ -354,6 +354,8 @@ TTcpSocket::TWait TTcpSocket::Fill(int iTimeoutMs)
 
 void TTcpSocket::ReadBytes(std::span<uint8_t> oData)
 {
+  if (oData.empty())
+    return;  // a frame without data: memcpy takes no null pointer, not even for no bytes
   std::shared_lock users(fUsers);
   const int timeout = ReadTimeout() > 0 ? ReadTimeout() : -1;
   while (fInput.size() < oData.size()) {

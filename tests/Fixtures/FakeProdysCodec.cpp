@@ -158,7 +158,7 @@ void FakeProdysCodec::Answer(FakeDevice& ioDevice, uint32_t iCode, const std::st
       fault = found->second;
       fFaults.erase(found);
     }
-    reply = Reply(iCode, iData);
+    reply = Reply(iCode, iData, fAcknowledge && fault != TFault::Unacknowledged);
   }
   fChanged.notify_all();
   if (!fault) {
@@ -180,13 +180,22 @@ void FakeProdysCodec::Answer(FakeDevice& ioDevice, uint32_t iCode, const std::st
   case TFault::AnswerTwice:
     ioDevice.Send(frame(iCode, reply) + frame(iCode, reply));
     break;
+  case TFault::OneByteMore:
+    ioDevice.Send(frame(iCode, reply + '\0'));
+    break;
+  case TFault::EmptyReply:
+    ioDevice.Send(frame(iCode, ""));
+    break;
+  case TFault::Unacknowledged:
+    ioDevice.Send(frame(iCode, reply));  // built without the acknowledgement
+    break;
   }
 }
 
-std::string FakeProdysCodec::Reply(uint32_t iCode, const std::string& iData)
+std::string FakeProdysCodec::Reply(uint32_t iCode, const std::string& iData, bool iAcknowledge)
 {
   if (IsCommand(fDialect, iCode))
-    return LE32(iCode) + LE32(fAcknowledge ? 1 : 0);
+    return LE32(iCode) + LE32(iAcknowledge ? 1 : 0);
   const uint32_t line = ValueAt(iData, 0);
   const TLine state = fLines.count(line) ? fLines[line] : TLine{};
   if (fDialect == TDialect::ProntoNet && iCode == 104)

@@ -22,8 +22,9 @@
 // information queries per line index and IkusNet's line queries per line identifier from the state
 // the test set (unset lines answer zeros), and records every request. A fault set for a code spoils
 // the next request of that code: no answer at all, a reply cut short, a reply of another code (for a
-// command, one that acknowledges another command), an absurd announced size, or the right reply
-// twice in one write.
+// command, one that acknowledges another command), an absurd announced size, the right reply twice
+// in one write, the right reply with one byte more (a command's acknowledgement in nine bytes), the
+// right code without data, or a command's code followed by 0 instead of 1.
 //
 //   FakeProdysCodec codec(FakeProdysCodec::TDialect::ProntoNet);
 //   codec.SetProntoNetLine(0, {.Status = 6, .Number = "1234"});
@@ -32,7 +33,7 @@
 class FakeProdysCodec {
 public:
   enum class TDialect { ProntoNet, IkusNet };
-  enum class TFault { Stall, ShortReply, WrongCode, AbsurdSize, AnswerTwice };
+  enum class TFault { Stall, ShortReply, WrongCode, AbsurdSize, AnswerTwice, OneByteMore, EmptyReply, Unacknowledged };
 
   struct TRequest {
     uint32_t Code;
@@ -74,7 +75,7 @@ public:
 private:
   void Serve();
   void Answer(FakeDevice& ioDevice, uint32_t iCode, const std::string& iData);
-  std::string Reply(uint32_t iCode, const std::string& iData);
+  std::string Reply(uint32_t iCode, const std::string& iData, bool iAcknowledge);
 
   const TDialect fDialect;
   FakeDevice fDevice;  // codec thread only, after construction

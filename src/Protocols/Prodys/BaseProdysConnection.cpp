@@ -79,24 +79,7 @@ void TBaseProdysConnection::WorkerThreadExecute(TSimpleThread::TControl& iThread
   }
 }
 
-namespace {
-
-bool Answers(const TReceivedPacket& iReply, const TReceivedPacket& iRequest, TProdysAnswer iAnswer)
-{
-  switch (iAnswer) {
-  case TProdysAnswer::SameCode:
-    return iReply.Code == iRequest.Code;
-  case TProdysAnswer::NamesCommand:
-    return iReply.NamesCommand(iRequest.Code);
-  case TProdysAnswer::AnyReply:
-    break;
-  }
-  return true;
-}
-
-}  // namespace
-
-TReceivedPacket TBaseProdysConnection::SendAndReceive(const TReceivedPacket& iPacket, TProdysAnswer iAnswer)
+TReceivedPacket TBaseProdysConnection::SendAndReceive(const TReceivedPacket& iPacket)
 {
   const std::vector<uint8_t> bytes = iPacket.ToBytes();
   TTcpSocket& link = TCPClient().LockConnection();
@@ -114,21 +97,19 @@ TReceivedPacket TBaseProdysConnection::SendAndReceive(const TReceivedPacket& iPa
     link.Write(bytes);
     link.SetReadTimeout(fTimings.ReadTimeout);
     reply = ReadReceivedPacket(link);
-    if (DebugLogEnabled())
-      LogDebugFmt("receive: %s", reply.ToString());
-    if (!Answers(reply, iPacket, iAnswer))
-      throw EProdysFrameError(Format("Reply of code %u does not answer the request of code %u", reply.Code, iPacket.Code));
   } catch (...) {
     // What the codec still sends for this request must not pass for the next one's reply.
     link.Disconnect();
     throw;
   }
+  if (DebugLogEnabled())
+    LogDebugFmt("receive: %s", reply.ToString());
   return reply;
 }
 
 bool TBaseProdysConnection::SendCommand(const TReceivedPacket& iPacket)
 {
-  const bool acknowledged = SendAndReceive(iPacket, TProdysAnswer::NamesCommand).IsAckForCommand(iPacket.Code);
+  const bool acknowledged = SendAndReceive(iPacket).IsAckForCommand(iPacket.Code);
   if (!acknowledged)
     LogFmt(TLogLevel::llWarning, "Missing ACK on command %.8x", iPacket.Code);
   return acknowledged;

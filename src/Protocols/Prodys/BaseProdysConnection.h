@@ -27,13 +27,6 @@ protected:
   }
 };
 
-// Which reply an exchange takes as the answer to its request.
-enum class TProdysAnswer {
-  SameCode,      // a query's: the reply carries the query's code
-  NamesCommand,  // a command's: the reply's data begins with the command's code
-  AnyReply,      // a greeting whose reply is not looked at
-};
-
 // How long the connection's waits are. Tests shorten them.
 struct TProdysTimings {
   int PollUnit = 1000;     // ms that one second of the poll interval lasts
@@ -45,10 +38,12 @@ struct TProdysTimings {
 // the connect thread never interleave on the wire. The codec reports nothing by itself: while a
 // link is up, a thread "WorkerThread" runs Poll, then waits PollInterval, and again.
 //
-// Each exchange first drops what the codec sent unasked (a reply it sent twice), and takes only a
-// reply that answers its own request. An exchange that fails on the way (no reply in time, a link
-// that ends, a frame that cannot be a reply, a reply to another request) closes the link, so that a
-// late or half-read reply is never taken for the next exchange's; the client then builds a new one.
+// Each exchange first drops what the codec sent unasked (a reply it sent twice), so the frame it
+// reads came after its request; whether that frame answers the request is the caller's to judge (a
+// query's reply of another code or size is ignored, a command's is a missing acknowledgement). An
+// exchange that fails on the way (no reply in time, a link that ends, a frame that cannot be a
+// reply) closes the link, so that a late or half-read reply is never taken for the next exchange's;
+// the client then builds a new one.
 // A poll cycle that raises is logged as an error, does the same and ends the worker: the new link
 // starts a worker of its own, so a lost link is logged once however short the poll interval.
 class TBaseProdysConnection : public TBaseSyncTCPConnection {
@@ -68,10 +63,10 @@ protected:
   virtual void Poll() {}
 
   // One exchange. Raises "Not connected" while the link is down, and whatever ended a failed
-  // exchange (which closed the link), a reply that is not iAnswer to the request included.
-  TReceivedPacket SendAndReceive(const TReceivedPacket& iPacket, TProdysAnswer iAnswer = TProdysAnswer::SameCode);
-  // An exchange whose reply must acknowledge the command; a reply to the command that does not is
-  // logged as a warning "Missing ACK on command %.8x" and gives false.
+  // exchange (which closed the link). The reply is not matched against the request.
+  TReceivedPacket SendAndReceive(const TReceivedPacket& iPacket);
+  // An exchange whose reply must acknowledge the command; a reply that does not, whatever its code
+  // or size, is logged as a warning "Missing ACK on command %.8x" and gives false.
   bool SendCommand(const TReceivedPacket& iPacket);
 
   const TBaseProdysConnectionConfigData& fBaseProdysConfigData;

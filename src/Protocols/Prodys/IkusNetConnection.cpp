@@ -19,7 +19,7 @@ TIkusNetConnection::TIkusNetConnection(const TConnectionContext& iContext, TBase
 void TIkusNetConnection::ClientNewConnection(TBaseSimpleTCPClient& iSender)
 {
   TBaseProdysConnection::ClientNewConnection(iSender);
-  SendAndReceive(IkusNetGreeting(), TProdysAnswer::AnyReply);
+  SendAndReceive(IkusNetGreeting());
 }
 
 void TIkusNetConnection::Poll()

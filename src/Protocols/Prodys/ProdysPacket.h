@@ -43,9 +43,6 @@ struct TReceivedPacket {
   // Whether the data acknowledges the command iCode: exactly eight bytes, the command's code and
   // the value 1. The packet's own code is not looked at.
   bool IsAckForCommand(uint32_t iCode) const;
-  // Whether the data begins with the command code iCode, as the codec's answer to that command
-  // does, whether it acknowledges it or not.
-  bool NamesCommand(uint32_t iCode) const { return Data.size() >= 4 && UInt32At(0) == iCode; }
   // Whether this is the reply to a query of code iCode with iSize data bytes.
   bool IsReply(uint32_t iCode, size_t iSize) const { return Code == iCode && Data.size() == iSize; }
 

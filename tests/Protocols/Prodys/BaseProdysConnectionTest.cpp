@@ -178,7 +178,7 @@ TEST_F(BaseProdysConnectionTest, AFailedFirstCycleRebuildsTheLinkAndKeepsTheNext
   EXPECT_TRUE(Bed.Recorder.WaitForLog("Read timed out"));
 }
 
-TEST_F(BaseProdysConnectionTest, AReplyThatCannotBeReadOrAnswersAnotherRequestFailsTheCycleAndRebuildsTheLink)
+TEST_F(BaseProdysConnectionTest, AReplyThatCannotBeReadFailsTheCycleAndRebuildsTheLink)
 {
   Config.DebugLog = false;
   const struct {
@@ -187,7 +187,7 @@ TEST_F(BaseProdysConnectionTest, AReplyThatCannotBeReadOrAnswersAnotherRequestFa
   } cases[] = {{TFault::Stall, true},
                {TFault::ShortReply, true},
                {TFault::AbsurdSize, true},
-               {TFault::WrongCode, true},
+               {TFault::WrongCode, false},     // read whole: whether it answers is the poll's to judge
                {TFault::AnswerTwice, false}};  // the second copy is dropped before the next request
   Start();
   int link = 1;
@@ -203,18 +203,6 @@ TEST_F(BaseProdysConnectionTest, AReplyThatCannotBeReadOrAnswersAnotherRequestFa
     EXPECT_EQ(LogTexts(TLogLevel::llError).size() > errors, c.Rebuilt) << static_cast<int>(c.Fault);
   }
   EXPECT_EQ(Codec.Links(), link);
-}
-
-TEST_F(BaseProdysConnectionTest, ACommandAnsweredForAnotherCommandFailsAndRebuildsTheLink)
-{
-  Config.PollInterval = 1000;  // one cycle per link: the commands have the link to themselves
-  Start();
-  ASSERT_TRUE(PollsOnLink(1, 1));
-  Codec.FailNext(0x66, TFault::WrongCode);
-  EXPECT_THROW(Connection->SendCommand(ProdysIndexPacket(0x66, 0)), EProdysFrameError);
-  ASSERT_TRUE(PollsOnLink(2, 1));
-  EXPECT_TRUE(Connection->SendCommand(ProdysIndexPacket(0x66, 0)));
-  EXPECT_TRUE(LogTexts(TLogLevel::llWarning).empty());
 }
 
 TEST_F(BaseProdysConnectionTest, ALostLinkIsLoggedOnceEvenWhenPollingBackToBack)

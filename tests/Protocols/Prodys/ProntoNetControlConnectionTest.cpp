@@ -258,3 +258,49 @@ TEST_F(ProntoNetControlConnectionTest, AReplySentTwiceLeavesTheLaterExchangesThe
   EXPECT_TRUE(WaitForCaption(Bed.Cache, "pronto-1", "line/1/status", "Disconnected"));
   EXPECT_TRUE(WaitForCaption(Bed.Cache, "pronto-1", "line/1/number", "5678"));
 }
+
+TEST_F(ProntoNetControlConnectionTest, RepliesThatDoNotAnswerTheirRequestAreIgnoredOrWarnedAboutOnTheSameLink)
+{
+  using TFault = FakeProdysCodec::TFault;
+  Codec.FailNext(ProdysCodeGreeting, TFault::EmptyReply);  // a greeting answered without an acknowledgement
+  Start();
+  const struct {
+    uint32_t Code;  // the request the codec answers wrongly: a poll's query, or the hangup of line 1
+    TFault Fault;
+  } cases[] = {
+      {ProntoNetCodeLineStatus, TFault::WrongCode},         // ignored, the cycle goes on
+      {ProntoNetCodeLineStatus, TFault::OneByteMore},
+      {ProntoNetCodeLineInformation, TFault::WrongCode},
+      {ProntoNetCodeLineInformation, TFault::EmptyReply},
+      {ProntoNetCodeHangup, TFault::Unacknowledged},        // 67 00 00 00 00 00 00 00
+      {ProntoNetCodeHangup, TFault::OneByteMore},           // nine bytes
+      {ProntoNetCodeHangup, TFault::WrongCode},             // another command acknowledged
+      {ProntoNetCodeHangup, TFault::EmptyReply},            // the command's code, no data
+  };
+  Strings warnings{"Missing ACK on command 00000001"};
+  for (const auto& c : cases) {
+    Codec.FailNext(c.Code, c.Fault);
+    if (c.Code == ProntoNetCodeHangup) {
+      Bed.RequestSet("pronto-1", "line/1/action/hangup", TParameterValue::NewTrigger());
+      warnings.push_back("Missing ACK on command 00000067");
+    }
+    ASSERT_TRUE(Codec.WaitForFaultsSpent());
+    // Polling goes on after the spoilt reply, on the link it came on.
+    ASSERT_EQ(Queries(Codec.Requests().size(), 2).size(), 2u);
+    EXPECT_EQ(Codec.Links(), 1) << c.Code << " " << static_cast<int>(c.Fault);
+  }
+  ASSERT_TRUE(Bed.Recorder.WaitForLogsStartingWith("Missing ACK", warnings.size()));
+  Strings warned;
+  for (const TLogMessage& log : Bed.Recorder.Logs()) {
+    EXPECT_NE(log.Level, TLogLevel::llError) << log.Text;
+    if (log.Level == TLogLevel::llWarning)
+      warned.push_back(log.Text);
+  }
+  EXPECT_EQ(warned, warnings);
+  // The hangups counted as handled, were not echoed, and the link still carries set requests.
+  Bed.RequestSet("pronto-1", "line/1/action/answer", TParameterValue::NewTrigger());
+  ASSERT_TRUE(WaitForCaption(Bed.Cache, "pronto-1", "line/1/action/answer", "(Trigger)"));
+  TParameterState state;
+  EXPECT_FALSE(Bed.Cache.TryGetParameterState("pronto-1", "line/1/action/hangup", state) && state.ValueKnown);
+  EXPECT_EQ(Codec.Links(), 1);
+}
