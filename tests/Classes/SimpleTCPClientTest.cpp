@@ -436,8 +436,9 @@ TEST(SimpleTCPClient, TheLinkCheckSleepsWhileTheLinkIsQuietAndWakesWhenItEnds)
 {
   enum class Ending { Close, HalfClose, Reset };
   struct Bed {
-    std::string Name;
-    Ending PeerEnding;
+    Bed(std::string iName, Ending iEnding) : Name(std::move(iName)), PeerEnding(iEnding) {}
+    const std::string Name;
+    const Ending PeerEnding;
     FakeDevice Device;
     TCPClientProbe Probe;
     std::unique_ptr<TBaseSimpleTCPClient> Client;
@@ -457,7 +458,7 @@ TEST(SimpleTCPClient, TheLinkCheckSleepsWhileTheLinkIsQuietAndWakesWhenItEnds)
   std::vector<std::unique_ptr<Bed>> beds;
   for (const auto& [ending, endingName] : endings)
     for (int kind = 0; kind < 3; ++kind) {
-      auto& bed = *beds.emplace_back(new Bed{std::string(kinds[kind]) + ", " + endingName, ending});
+      auto& bed = *beds.emplace_back(std::make_unique<Bed>(std::string(kinds[kind]) + ", " + endingName, ending));
       bed.Client = client(kind);
       bed.Probe.Attach(*bed.Client);
       bed.Client->SetThreadNamePostfix(bed.Name);
