@@ -1,9 +1,9 @@
 // What running connections cost while nothing happens: the engine runs N DHD ECP connections, each
 // linked to a peer on loopback that accepts and then stays quiet, and nobody sets or reads anything.
-// Once every link is up and the start-up traffic has settled, the process's CPU time and context
-// switches (voluntary and involuntary, of every thread: each is a thread woken or preempted) are
-// taken over a window of WindowSeconds. The run with no connections is the baseline: the same
-// engine, its bus and its cache, idle.
+// Once every link is up and the start-up traffic has settled, the CPU time and the context switches
+// (voluntary and involuntary: each is a thread woken or preempted) of every thread but the
+// measuring one are taken over a window of WindowSeconds. The run with no connections is the
+// baseline: the same engine, its bus and its cache, idle.
 //
 // Counters: cpu_percent (of one core), wakeups_per_s, threads (of the whole process).
 
@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,7 +35,7 @@ using TClock = std::chrono::steady_clock;
 
 constexpr auto WindowSeconds = std::chrono::seconds(10);
 // Long enough for every connection's start-up log lines to have crossed the bus.
-constexpr auto SettleTime = std::chrono::seconds(2);
+constexpr auto SettleTime = std::chrono::seconds(3);
 
 // A listening socket on 127.0.0.1 that takes every link offered and never sends or reads. The
 // kernel completes the links; Accept takes them only so that they are held open until the end.
@@ -91,13 +92,25 @@ struct TUsage {
   long ContextSwitches = 0;
 };
 
-// Of every thread the process has or had.
-TUsage ProcessUsage()
+double Seconds(clockid_t iClock)
 {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& iTime) { return double(iTime.tv_sec) + double(iTime.tv_usec) / 1e6; };
-  return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
+  timespec time{};
+  ::clock_gettime(iClock, &time);
+  return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+// Of every thread the process has or had, but the calling one: the measuring thread only sleeps,
+// yet this machine charges a sleeping thread's wake-up with up to a few ms of CPU time.
+TUsage UsageOfOtherThreads()
+{
+  // The calling thread first: what it spends between the two readings counts against the others.
+  rusage self{};
+  rusage process{};
+  const double selfCpu = Seconds(CLOCK_THREAD_CPUTIME_ID);
+  ::getrusage(RUSAGE_THREAD, &self);
+  ::getrusage(RUSAGE_SELF, &process);
+  return {Seconds(CLOCK_PROCESS_CPUTIME_ID) - selfCpu,
+          (process.ru_nvcsw + process.ru_nivcsw) - (self.ru_nvcsw + self.ru_nivcsw)};
 }
 
 long ThreadCount()
@@ -132,10 +145,10 @@ void BM_IdleLinkedConnections(benchmark::State& state)
   std::this_thread::sleep_for(SettleTime);
 
   for (auto _ : state) {
-    const TUsage before = ProcessUsage();
+    const TUsage before = UsageOfOtherThreads();
     const auto start = TClock::now();
     std::this_thread::sleep_for(WindowSeconds);
-    const TUsage after = ProcessUsage();
+    const TUsage after = UsageOfOtherThreads();
     const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
     state.SetIterationTime(seconds);
     state.counters["cpu_percent"] = 100.0 * (after.CpuSeconds - before.CpuSeconds) / seconds;
