@@ -39,21 +39,20 @@ void SwitchOnAndAccept(TBaseSimpleTCPClient& iClient, FakeDevice& iDevice)
   iDevice.Accept();
 }
 
-// How often the named thread was switched out so far, waiting or preempted: each time it slept and
-// woke again counts.
-long ContextSwitchesOf(const std::string& iThreadName)
+// How often the client's threads (those whose names end in iPostfix) were switched out so far,
+// waiting or preempted: each time one slept and woke again counts.
+long ContextSwitchesOfThreads(const std::string& iPostfix)
 {
+  long switches = 0;
   for (const auto& [id, name] : ThreadNameTable()) {
-    if (name != iThreadName)
+    if (!name.ends_with(" " + iPostfix))
       continue;
     std::ifstream status("/proc/self/task/" + std::to_string(id) + "/status");
-    long switches = 0;
     for (std::string line; std::getline(status, line);)
       if (line.find("ctxt_switches:") != std::string::npos)
         switches += std::stol(line.substr(line.find(':') + 1));
-    return switches;
   }
-  throw std::runtime_error("no thread named " + iThreadName);
+  return switches;
 }
 
 std::chrono::milliseconds TimeToSwitchOff(TBaseSimpleTCPClient& iClient)
@@ -429,10 +428,10 @@ TEST(SimpleTCPClient, ADeviceThatEndsEveryLinkIsReconnectedAboutOnceASecond)
   }
 }
 
-// While a link is quiet, its connect thread sleeps; yet however the link ends (the peer closes it,
+// While a link is quiet, the client's threads sleep; yet however the link ends (the peer closes it,
 // closes its sending side or resets it), the loss is noticed at once, for each kind of client,
 // whether a read thread runs or not.
-TEST(SimpleTCPClient, TheLinkCheckSleepsWhileTheLinkIsQuietAndWakesWhenItEnds)
+TEST(SimpleTCPClient, TheClientsThreadsSleepWhileTheLinkIsQuietAndWakeWhenItEnds)
 {
   enum class Ending { Close, HalfClose, Reset };
   struct Bed {
@@ -467,13 +466,15 @@ TEST(SimpleTCPClient, TheLinkCheckSleepsWhileTheLinkIsQuietAndWakesWhenItEnds)
   for (const auto& bed : beds)
     ASSERT_TRUE(bed->Probe.WaitUntil([&] { return bed->Probe.NewConnections() == 1; })) << bed->Name;
 
-  std::this_thread::sleep_for(300ms);  // the connect threads have begun watching
+  std::this_thread::sleep_for(300ms);  // the connect threads have begun watching, the readers reading
   std::vector<long> switches;
-  for (const auto& bed : beds)
-    switches.push_back(ContextSwitchesOf("ConnectThread " + bed->Name));
+  for (const auto& bed : beds) {
+    switches.push_back(ContextSwitchesOfThreads(bed->Name));
+    ASSERT_GT(switches.back(), 0) << "no thread of " << bed->Name;
+  }
   std::this_thread::sleep_for(1200ms);  // longer than a link test interval
   for (size_t i = 0; i < beds.size(); ++i)
-    EXPECT_EQ(ContextSwitchesOf("ConnectThread " + beds[i]->Name), switches[i]) << beds[i]->Name;
+    EXPECT_EQ(ContextSwitchesOfThreads(beds[i]->Name), switches[i]) << beds[i]->Name;
 
   for (const auto& bed : beds) {
     SCOPED_TRACE(bed->Name);
