@@ -84,7 +84,6 @@ public:
   TSimpleThread& Thread() { return fProcessThread; }
 
 private:
-  static constexpr uint32_t IdleWait = 10000;  // ms; only the longest sleep between re-checks
   static constexpr uint32_t RetryWait = 1000;  // ms before an unprocessed item is offered again
 
   // Shared with the consumer thread, which may outlive the queue object by the rest of one handler
@@ -122,7 +121,8 @@ private:
           batchDone = iState.OnBatchDone;
         }
         if (batch.empty()) {
-          iThread.WaitForEvent(IdleWait);
+          // The next Enqueue signals, and a signal is never lost: an idle queue sleeps until then.
+          iThread.WaitForEvent(TSimpleThread::Infinite);
           continue;
         }
       }

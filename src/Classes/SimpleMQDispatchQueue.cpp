@@ -56,8 +56,9 @@ void TSimpleMQDispatchQueue::Run(TSimpleThread::TControl& iThread)
   slice.reserve(SliceSize);
   while (!iThread.Terminated()) {
     if (!TakeSlice(slice)) {
-      // A message enqueued since the check has signalled, which ends this wait at once.
-      iThread.WaitForEvent(IdleWait);
+      // A message enqueued since the check has signalled, which ends this wait at once; a signal is
+      // never lost, so an idle bus sleeps until the next message.
+      iThread.WaitForEvent(TSimpleThread::Infinite);
       continue;
     }
     for (const ISimpleMQMessagePtr& message : slice) {

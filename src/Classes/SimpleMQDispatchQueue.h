@@ -33,7 +33,6 @@ public:
   void Enqueue(ISimpleMQMessagePtr iMessage);
 
 private:
-  static constexpr uint32_t IdleWait = 10000;  // ms; only the longest sleep between re-checks
   static constexpr size_t MaxLanes = 64;
 
   void Run(TSimpleThread::TControl& iThread);

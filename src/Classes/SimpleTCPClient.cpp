@@ -1,5 +1,6 @@
 #include "Classes/SimpleTCPClient.h"
 
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -168,8 +169,7 @@ void TBaseSimpleTCPClient::Log(TTCPLogLevel iLevel, const std::string& iText)
 
 void TBaseSimpleTCPClient::DropLink()
 {
-  // The connect thread is not woken: it notices the loss at its next link test, so a device that
-  // drops every link at once costs one attempt per test interval, not thousands a second.
+  // Wakes the connect thread, which keeps even a link that ends at once for one interval.
   fConnection.Disconnect();
 }
 
@@ -280,15 +280,30 @@ bool TBaseSimpleTCPClient::ConnectOnce(TSimpleThread::TControl& iThread)
 
 void TBaseSimpleTCPClient::WatchLink(TSimpleThread::TControl& iThread)
 {
-  // The first test comes one interval after the link came up, also for a peer that closes it at
-  // once: a new link is never built sooner than that.
+  // The thread sleeps while the link is fine: the peer closing or resetting it, a read or write
+  // that finds it broken, and a switch-off each end the wait, so a loss is noticed at once.
+  const auto linkUp = std::chrono::steady_clock::now();
   for (;;) {
-    iThread.WaitForEvent(fTimings.LinkCheckInterval);
+    fConnection.WaitWhileLinked();
     if (!Active() || iThread.Terminated())
       return;
-    std::lock_guard lock(fConnectionMutex);
-    if (!fConnection.Connected())
+    {
+      std::lock_guard lock(fConnectionMutex);
+      if (!fConnection.Connected())
+        break;
+    }
+    // The peer has closed its side, but data of it is still to be read: the link counts as up
+    // until then, and is tested once an interval meanwhile.
+    iThread.WaitForEvent(fTimings.LinkCheckInterval);
+  }
+  // A link is kept for one interval at least, also when the peer closes it at once: a device that
+  // ends every link costs one link an interval, not as many as the machine can build.
+  const auto earliestEnd = linkUp + std::chrono::milliseconds(fTimings.LinkCheckInterval);
+  while (Active() && !iThread.Terminated()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(earliestEnd - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
       return;
+    iThread.WaitForEvent(static_cast<uint32_t>(left.count()));
   }
 }
 
@@ -460,7 +475,8 @@ void TSimpleBufferedAsyncTCPClient::ReadThreadExecute(TSimpleThread::TControl& i
 {
   try {
     while (!iThread.Terminated()) {
-      if (!Connection().WaitForData(1000))
+      // Without a time-out: the link's end, and every switch-off, ends this wait.
+      if (!Connection().WaitForData(-1))
         continue;
       const std::vector<uint8_t> data = Connection().ExtractInput();
       if (OnData)

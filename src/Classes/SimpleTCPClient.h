@@ -37,13 +37,17 @@ using TTCPDataStringEvent = std::function<void(TBaseSimpleTCPClient& iSender, co
 // The pauses of the connect thread, in milliseconds. Tests shorten them.
 struct TTCPClientTimings {
   uint32_t ReconnectDelay = 5000;     // after a failed connect attempt
-  uint32_t LinkCheckInterval = 1000;  // between tests whether the link is still up
+  // The least time a link is kept before its loss is acted on, and the pause between tests of a
+  // link whose peer closed its side while data of it is left unread.
+  uint32_t LinkCheckInterval = 1000;
 };
 
 // A client that, while it is active, connects to a host and port on a thread of its own
-// ("ConnectThread"), tests the link every LinkCheckInterval, and reconnects after a failure (after
-// ReconnectDelay) or a loss (at once, once a test has noticed it). It reports each state change and a log line for every step through its events,
-// all fired on its own threads. Set the events before the client is first made active.
+// ("ConnectThread"), watches the link, and reconnects after a failure (after ReconnectDelay) or a
+// loss (at once). The connect thread sleeps while the link is up; the link's end wakes it (the peer
+// closing or resetting it, a read or write finding it broken), and it keeps every link for
+// LinkCheckInterval at least. It reports each state change and a log line for every step through
+// its events, all fired on its own threads. Set the events before the client is first made active.
 //
 // Switching `Active` off interrupts a connect or read in progress and returns once the connect
 // thread is idle (state `csDisabled`); no event fires after that. It must not be called from the
@@ -104,8 +108,7 @@ protected:
   virtual void DoAfterDisconnect();
 
   void Log(TTCPLogLevel iLevel, const std::string& iText);
-  // Ends the link from the read thread; the connect thread notices at its next link test and
-  // reconnects.
+  // Ends the link from the read thread; the connect thread wakes and reconnects.
   void DropLink();
   // iBase, then a space and the postfix when one is set.
   std::string ThreadName(const std::string& iBase) const;

@@ -12,7 +12,11 @@
 void TSimpleThread::TControl::WaitForEvent(uint32_t iTimeout)
 {
   std::unique_lock lock(fLock);
-  fWake.wait_for(lock, std::chrono::milliseconds(iTimeout), [this] { return fSignalled || Terminated(); });
+  const auto woken = [this] { return fSignalled || Terminated(); };
+  if (iTimeout == Infinite)
+    fWake.wait(lock, woken);
+  else
+    fWake.wait_for(lock, std::chrono::milliseconds(iTimeout), woken);
   fSignalled = false;
 }
 

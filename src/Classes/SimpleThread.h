@@ -18,14 +18,18 @@ using TThreadProc = std::function<void()>;
 // created suspended and never started ends without running its procedure.
 class TSimpleThread {
 public:
+  // The time-out of a wait that only a signal or the thread's end finishes.
+  static constexpr uint32_t Infinite = UINT32_MAX;
+
   // What the running procedure uses: the terminated flag and the wake-up event. The thread object
   // and the running thread share it, so a procedure whose thread object is freed from inside that
   // same procedure (which cannot wait for itself) still finds it valid until it returns.
   class TControl {
   public:
     bool Terminated() const { return fTerminated.load(std::memory_order_acquire); }
-    // Waits until the event is signalled, the thread is terminated or iTimeout ms have passed, and
-    // leaves the event cleared. A signal sent while nobody waited ends the next wait at once.
+    // Waits until the event is signalled, the thread is terminated or iTimeout ms have passed
+    // (never with Infinite), and leaves the event cleared. A signal sent while nobody waited ends
+    // the next wait at once.
     void WaitForEvent(uint32_t iTimeout);
     void SignalEvent();
     void ResetEvent();

@@ -251,6 +251,19 @@ bool TTcpSocket::Connected()
   return true;
 }
 
+void TTcpSocket::WaitWhileLinked()
+{
+  std::shared_lock users(fUsers);
+  const int fd = fFd.load();
+  if (fd < 0 || fLinkDown.load())
+    return;
+  // The link's end only, not incoming data: POLLRDHUP, beside POLLHUP and POLLERR, which poll always
+  // reports. A cut made since the test above has left the interrupt set, which ends the wait at once.
+  pollfd fds[2] = {{fd, POLLRDHUP, 0}, {fInterruptFd, POLLIN, 0}};
+  while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+  }
+}
+
 void TTcpSocket::SetNoDelay(bool iNoDelay)
 {
   std::shared_lock users(fUsers);
@@ -286,7 +299,7 @@ void TTcpSocket::SendAll(const char* iData, size_t iSize)
       }
     } else if (errno != EINTR) {
       const int error = errno;
-      fLinkDown.store(true);
+      CutLink(fd);
       ThrowSystemError(error);
     }
   }
@@ -307,7 +320,7 @@ size_t TTcpSocket::TrySend(std::span<const uint8_t> iData)
   if (sent >= 0)
     return static_cast<size_t>(sent);
   if (errno != EAGAIN && errno != EWOULDBLOCK)
-    fLinkDown.store(true);
+    CutLink(fd);
   return 0;
 }
 
@@ -338,7 +351,7 @@ TTcpSocket::TWait TTcpSocket::Fill(int iTimeoutMs)
       return TWait::Ready;
     }
     if (received == 0) {
-      fLinkDown.store(true);
+      CutLink(fd);
       throw EConnectionClosed("Connection closed gracefully");
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -346,7 +359,7 @@ TTcpSocket::TWait TTcpSocket::Fill(int iTimeoutMs)
         return TWait::TimedOut;
     } else if (errno != EINTR) {
       const int error = errno;
-      fLinkDown.store(true);
+      CutLink(fd);
       ThrowSystemError(error);
     }
   }

@@ -67,6 +67,10 @@ public:
   // Whether the link is up: false once it was disconnected, reset, or closed by the peer with
   // nothing left to read.
   bool Connected();
+  // Blocks while the link is up, without a time-out: returns once the peer has closed or reset it,
+  // or it was cut here (`Disconnect`, or a read or write that failed on it). A peer that closed its
+  // side ends the wait also while data of it is left unread, which `Connected` still counts as up.
+  void WaitWhileLinked();
   void SetNoDelay(bool iNoDelay);
 
   // Time-out of every wait for incoming data, in milliseconds; 0 or less waits without limit.
@@ -109,7 +113,8 @@ private:
   TWait Fill(int iTimeoutMs);
   void ThrowIfInterrupted() const;
   int LiveDescriptor() const;
-  // Marks the link down, fails every wait and shuts the descriptor down; the caller uses it.
+  // Marks the link down, fails every wait, ends `WaitWhileLinked` and shuts the descriptor down;
+  // the caller uses it. Every way the link is found broken comes through here.
   void CutLink(int iFd);
   void SendAll(const char* iData, size_t iSize);
 

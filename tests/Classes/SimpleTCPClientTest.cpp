@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -36,6 +37,22 @@ void SwitchOnAndAccept(TBaseSimpleTCPClient& iClient, FakeDevice& iDevice)
   Aim(iClient, iDevice);
   iClient.SetActive(true);
   iDevice.Accept();
+}
+
+// How often the client's threads (those whose names end in iPostfix) were switched out so far,
+// waiting or preempted: each time one slept and woke again counts.
+long ContextSwitchesOfThreads(const std::string& iPostfix)
+{
+  long switches = 0;
+  for (const auto& [id, name] : ThreadNameTable()) {
+    if (!name.ends_with(" " + iPostfix))
+      continue;
+    std::ifstream status("/proc/self/task/" + std::to_string(id) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos)
+        switches += std::stol(line.substr(line.find(':') + 1));
+  }
+  return switches;
 }
 
 std::chrono::milliseconds TimeToSwitchOff(TBaseSimpleTCPClient& iClient)
@@ -352,7 +369,8 @@ TEST(SimpleTCPClient, FailureInTheNewConnectionHandlerKeepsTheLink)
 }
 
 // A device that ends every link at once, closing it or only its sending side, costs one link per
-// link test (once a second), for each kind of client: a loss never wakes the connect thread early.
+// link test interval (once a second), for each kind of client: the loss wakes the connect thread,
+// but a link is kept for one interval at least.
 TEST(SimpleTCPClient, ADeviceThatEndsEveryLinkIsReconnectedAboutOnceASecond)
 {
   enum class Ending { Close, HalfClose };
@@ -407,6 +425,74 @@ TEST(SimpleTCPClient, ADeviceThatEndsEveryLinkIsReconnectedAboutOnceASecond)
     EXPECT_GE(links, 2);
     EXPECT_LE(links, 7);
     EXPECT_LE(beds[i]->Probe.CountLog("Connection lost"), links);
+  }
+}
+
+// While a link is quiet, the client's threads sleep; yet however the link ends (the peer closes it,
+// closes its sending side or resets it), the loss is noticed at once, for each kind of client,
+// whether a read thread runs or not.
+TEST(SimpleTCPClient, TheClientsThreadsSleepWhileTheLinkIsQuietAndWakeWhenItEnds)
+{
+  enum class Ending { Close, HalfClose, Reset };
+  struct Bed {
+    Bed(std::string iName, Ending iEnding) : Name(std::move(iName)), PeerEnding(iEnding) {}
+    const std::string Name;
+    const Ending PeerEnding;
+    FakeDevice Device;
+    TCPClientProbe Probe;
+    std::unique_ptr<TBaseSimpleTCPClient> Client;
+  };
+  const auto client = [](int iKind) -> std::unique_ptr<TBaseSimpleTCPClient> {
+    if (iKind == 0)
+      return std::make_unique<TSimpleSyncTCPClient>();  // the real pauses: a link test interval of 1 s
+    if (iKind == 2)
+      return std::make_unique<TSimpleBufferedAsyncTCPClient>();
+    auto async = std::make_unique<TSimpleAsyncTCPClient>();
+    async->OnReceive = [](TBaseSimpleTCPClient& iClient) { iClient.Connection().ReadLn(); };
+    return async;
+  };
+  const char* kinds[] = {"sync", "async", "buffered"};
+  const std::pair<Ending, const char*> endings[] = {
+      {Ending::Close, "closing"}, {Ending::HalfClose, "half-closing"}, {Ending::Reset, "resetting"}};
+  std::vector<std::unique_ptr<Bed>> beds;
+  for (const auto& [ending, endingName] : endings)
+    for (int kind = 0; kind < 3; ++kind) {
+      auto& bed = *beds.emplace_back(std::make_unique<Bed>(std::string(kinds[kind]) + ", " + endingName, ending));
+      bed.Client = client(kind);
+      bed.Probe.Attach(*bed.Client);
+      bed.Client->SetThreadNamePostfix(bed.Name);
+      SwitchOnAndAccept(*bed.Client, bed.Device);
+    }
+  for (const auto& bed : beds)
+    ASSERT_TRUE(bed->Probe.WaitUntil([&] { return bed->Probe.NewConnections() == 1; })) << bed->Name;
+
+  std::this_thread::sleep_for(300ms);  // the connect threads have begun watching, the readers reading
+  std::vector<long> switches;
+  for (const auto& bed : beds) {
+    switches.push_back(ContextSwitchesOfThreads(bed->Name));
+    ASSERT_GT(switches.back(), 0) << "no thread of " << bed->Name;
+  }
+  std::this_thread::sleep_for(1200ms);  // longer than a link test interval
+  for (size_t i = 0; i < beds.size(); ++i)
+    EXPECT_EQ(ContextSwitchesOfThreads(beds[i]->Name), switches[i]) << beds[i]->Name;
+
+  for (const auto& bed : beds) {
+    SCOPED_TRACE(bed->Name);
+    const auto ended = std::chrono::steady_clock::now();
+    switch (bed->PeerEnding) {
+    case Ending::Close:
+      bed->Device.Close();
+      break;
+    case Ending::HalfClose:
+      bed->Device.HalfClose();
+      break;
+    case Ending::Reset:
+      bed->Device.Drop();
+      break;
+    }
+    ASSERT_TRUE(bed->Probe.WaitUntil([&] { return bed->Probe.CountLog("Connection lost") == 1; }));
+    // Within the second a link test would have taken, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, 2500ms);
   }
 }
 
