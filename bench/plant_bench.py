@@ -137,11 +137,19 @@ def cpu_seconds(pid):
 
 
 def context_switches(pid):
-    total = 0
+    """Context switches so far of each of the program's threads, by thread ID."""
+    switches = {}
     for task in Path(f"/proc/{pid}/task").iterdir():
         status = proc_status(f"{pid}/task/{task.name}")
-        total += int(status.get("voluntary_ctxt_switches", 0)) + int(status.get("nonvoluntary_ctxt_switches", 0))
-    return total
+        if status:
+            switches[task.name] = (int(status.get("voluntary_ctxt_switches", 0))
+                                   + int(status.get("nonvoluntary_ctxt_switches", 0)))
+    return switches
+
+
+def switches_between(before, after):
+    """The switches of the threads that lived through the whole window."""
+    return sum(after[task] - before[task] for task in after if task in before)
 
 
 class Program:
@@ -232,7 +240,7 @@ def measure_idle(program, work, count, seconds, peers):
     time.sleep(seconds)
     cpu1, switches1, t1 = cpu_seconds(pid), context_switches(pid), time.monotonic()
     row["cpu"] = 100 * (cpu1 - cpu0) / (t1 - t0)
-    row["wakeups"] = (switches1 - switches0) / (t1 - t0)
+    row["wakeups"] = switches_between(switches0, switches1) / (t1 - t0)
     row["threads"] = thread_count(pid)
     row["quit"] = run.quit()
     while peers.link_count() > before_links and time.monotonic() < deadline + 10:
