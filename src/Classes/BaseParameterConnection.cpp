@@ -63,7 +63,7 @@ bool TSetParameterInfo::Matches(std::string_view iPattern) const
 std::vector<TParameterInfo> TBaseParameterConnectionConfigData::EnumerateParameters() const
 {
   std::vector<TParameterInfo> result;
-  DoEnumerateParameters([&result](const TParameterInfo& iInfo) { result.push_back(iInfo); });
+  DoEnumerateParameters([&result](TParameterInfo iInfo) { result.push_back(std::move(iInfo)); });
   return result;
 }
 

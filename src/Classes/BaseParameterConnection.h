@@ -46,7 +46,8 @@ struct TSetParameterInfo {
 // The configuration data of every parameter connection: it lists the type's static parameters.
 class TBaseParameterConnectionConfigData : public TBaseConnectionConfigData {
 public:
-  using TParameterCallback = std::function<void(const TParameterInfo& iInfo)>;
+  // Takes the description by value: a list of thousands moves each one into place.
+  using TParameterCallback = std::function<void(TParameterInfo iInfo)>;
 
   // The static parameters DoEnumerateParameters reports, in its order.
   std::vector<TParameterInfo> EnumerateParameters() const;

@@ -95,6 +95,7 @@ void TEngine::Initialize()
       record = &CreateConnectionInfo(element->AsObject());
       record->Enabled = record->Config->FindBoolean("Enabled", true);
       UpdateStaticParameters(*record);
+      record->StaticParametersFromLoad = true;
     } catch (const std::exception& e) {
       Log(TLogLevel::llError, "", Format("Error loading connection: %s", e.what()));
       if (!record)
@@ -236,6 +237,7 @@ void TEngine::SetConnectionConfig(std::string_view iID, const IPersistentObjectP
     DoStopConnection(record);
   record.Config = std::move(newConfig);
   record.Info = TConnectionInfo(*record.Config);
+  record.StaticParametersFromLoad = false;
   if (restart)
     DoStartConnection(record);
   else if (changed)
@@ -287,13 +289,15 @@ void TEngine::UpdateStaticParameters(const TEngineConnectionInfo& iRecord)
 void TEngine::DoStartConnection(TEngineConnectionInfo& ioRecord)
 {
   const std::string& id = ioRecord.Info.ID;
+  const bool listFromLoad = std::exchange(ioRecord.StaticParametersFromLoad, false);
   try {
     TConnectionTypeInfo type;
     if (!ioRecord.TryGetConnectionTypeInfo(type))
       throw EConnectionError(Format("Unsupported connection type: %s", ioRecord.Info.ConnectionType));
     ioRecord.ActiveConfigData = type.ConfigDataClass();
     ioRecord.ActiveConfigData->SetConfig(ioRecord.Config);
-    UpdateStaticParameters(ioRecord);
+    if (!listFromLoad)
+      UpdateStaticParameters(ioRecord);
     ioRecord.ActiveConnection = type.ConnectionClass(fConnectionContext, *ioRecord.ActiveConfigData);
     ioRecord.ActiveConnection->Start();
     ioRecord.ErrorMessage.clear();

@@ -30,6 +30,9 @@ public:
   // Only while the connection runs; the connection refers to its configuration data.
   std::unique_ptr<TBaseConnectionConfigData> ActiveConfigData;
   std::unique_ptr<TBaseConnection> ActiveConnection;
+  // The cache holds the list the load gave and nothing has run since: the first start needs no
+  // refresh of its own.
+  bool StaticParametersFromLoad = false;
 
   explicit TEngineConnectionInfo(IPersistentObjectPtr iConfig);
   ~TEngineConnectionInfo();

@@ -218,14 +218,15 @@ void TBaseConnectionStatusForm::FormCreate()
     UpdateActions();
   });
 
+  // Both run only while the window is shown (showEvent, hideEvent).
   timSort = new QTimer(this);
   timSort->setObjectName(QStringLiteral("timSort"));
+  timSort->setInterval(100);
   connect(timSort, &QTimer::timeout, this, &TBaseConnectionStatusForm::timSortTimer);
-  timSort->start(100);
   timLogTruncate = new QTimer(this);
   timLogTruncate->setObjectName(QStringLiteral("timLogTruncate"));
+  timLogTruncate->setInterval(5000);
   connect(timLogTruncate, &QTimer::timeout, fLogTreeView, &TLogMessageTreeView::Truncate);
-  timLogTruncate->start(5000);
 
   fMessageReceiver = std::make_unique<TSimpleMQVCLReceiver>(fEngine.MessageBus());
   fMessageReceiver->SubscribeData<TDeclareParameterMessage>(
@@ -246,7 +247,7 @@ void TBaseConnectionStatusForm::FormCreate()
       });
   fMessageReceiver->SubscribeData<TLogMessage>([this](TSimpleMQReceiver&, const TLogMessage& iMessage) {
     if (iMessage.Origin == fConnectionID)
-      fLogTreeView->AddLog(iMessage, true);
+      AddLog(iMessage);
   });
 
   LoadTreeColumnState(IniFile(), ColumnsSection(fConnectionID), *header);
@@ -291,9 +292,33 @@ void TBaseConnectionStatusForm::HandleParameterStateChange(const TParameterState
   const bool shown = fParameterModel->UpdateParameterState(iMessage.Parameter, iMessage.State);
   UpdateParametersPanel();
   if (shown && cbParameterLog->isChecked())
-    fLogTreeView->AddLog(TLogMessage(TLogLevel::llDebug, fConnectionID,
-                                     Format("%s -> %s", iMessage.Parameter, iMessage.State.CurrentValue.ToString())),
-                         true);
+    AddLog(TLogMessage(TLogLevel::llDebug, fConnectionID,
+                       Format("%s -> %s", iMessage.Parameter, iMessage.State.CurrentValue.ToString())));
+}
+
+void TBaseConnectionStatusForm::AddLog(const TLogMessage& iMessage)
+{
+  fLogTreeView->AddLog(iMessage, true);
+  // A hidden window's truncate timer is off: its log is cut back once it holds twice its bound.
+  if (!timLogTruncate->isActive() && fLogTreeView->Model().rowCount() >= 2 * fLogTreeView->MaxEntries())
+    fLogTreeView->Truncate();
+}
+
+void TBaseConnectionStatusForm::showEvent(QShowEvent* iEvent)
+{
+  QWidget::showEvent(iEvent);
+  // What changed while the window was hidden shows at once.
+  timSortTimer();
+  fLogTreeView->Truncate();
+  timSort->start();
+  timLogTruncate->start();
+}
+
+void TBaseConnectionStatusForm::hideEvent(QHideEvent* iEvent)
+{
+  QWidget::hideEvent(iEvent);
+  timSort->stop();
+  timLogTruncate->stop();
 }
 
 void TBaseConnectionStatusForm::UpdateWarningPanel()
@@ -348,8 +373,9 @@ void TBaseConnectionStatusForm::tsDisplayModeChange(int iIndex)
 
 void TBaseConnectionStatusForm::timSortTimer()
 {
-  fParameterModel->Refresh();
-  UpdateActions();
+  // The selection's own changes update the actions when they happen.
+  if (fParameterModel->Refresh())
+    UpdateActions();
 }
 
 std::vector<QModelIndex> TBaseConnectionStatusForm::SelectedParameterIndexes() const

@@ -103,6 +103,10 @@ protected:
   virtual void HandleDeclareParameter(const TDeclareParameterMessage& iMessage);
   virtual void HandleParameterStateChange(const TParameterStateChangeMessage& iMessage);
 
+  // The sort and truncate timers run only while the window is shown.
+  void showEvent(QShowEvent* iEvent) override;
+  void hideEvent(QHideEvent* iEvent) override;
+
   TEngine& Engine() const { return fEngine; }
   TSimpleMQVCLReceiver& MessageReceiver() const { return *fMessageReceiver; }
   QTabWidget* PageControl() const { return pcMain; }
@@ -114,6 +118,8 @@ private:
   void SetDisplayMode(TParameterDisplayMode iMode);
   void tsDisplayModeChange(int iIndex);
   void timSortTimer();
+  // Appends a line to the "Log" page, keeping the log of a hidden window bounded too.
+  void AddLog(const TLogMessage& iMessage);
   void UpdateParametersPanel();
   void UpdateActions();
   // Keeps the selection among the siblings of the first selected node.

@@ -25,7 +25,8 @@ struct TConnectionNodeData {
   uint8_t NodeType = ntConnection;
   std::string ConnectionID;  // connection nodes
   std::string GroupName;     // group nodes; may be empty
-  // Owned by the node: freed through the model's OnFreeNode when the node goes.
+  // Owned by the node: built when the connection's page is first shown, freed through the model's
+  // OnFreeNode when the node goes.
   QPointer<TBaseConnectionStatusForm> StatusForm;
   QPointer<QWidget> TabSheet;
 

@@ -249,6 +249,13 @@ void TMainForm::DestroyEngine()
   fEngine.reset();
 }
 
+QWidget* TMainForm::StatusPageOf(TConnectionNode& ioNode)
+{
+  if (!ioNode.Data.TabSheet)
+    CreateStatusTab(ioNode);
+  return ioNode.Data.TabSheet;
+}
+
 void TMainForm::CreateStatusTab(TConnectionNode& ioNode)
 {
   QWidget* page = new QWidget;
@@ -314,7 +321,6 @@ void TMainForm::AddConnectionNode(const TConnectionInfo& iInfo)
   TConnectionNode& node =
       fConnectionsModel->AddChild(GetOrCreateGroupNode(iInfo), TConnectionNodeData::Connection(iInfo.ID));
   fNodeOfConnection[iInfo.ID] = &node;
-  CreateStatusTab(node);
 }
 
 void TMainForm::DeleteConnectionNode(TConnectionNode& ioNode)
@@ -348,7 +354,7 @@ void TMainForm::BringNodesInLineWithEngine()
     if (!fNodeOfConnection.contains(info.ID))
       AddConnectionNode(info);
   for (const auto& [id, node] : fNodeOfConnection)
-    if (!node->Data.StatusForm)
+    if (node->Data.TabSheet && !node->Data.StatusForm)
       CreateStatusForm(*node);
   RemoveEmptyGroupNodes();
 }
@@ -412,9 +418,9 @@ void TMainForm::vstConnectionsChange()
     if (focused.isValid() && Depth(index) != level)
       selection.select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 
-  const TConnectionNode* node = fConnectionsModel->NodeOf(focused);
+  TConnectionNode* node = fConnectionsModel->NodeOf(focused);
   if (selection.selectedRows().size() == 1 && node && node->Data.NodeType == TConnectionNodeData::ntConnection)
-    pcConnections->setCurrentWidget(node->Data.TabSheet);
+    pcConnections->setCurrentWidget(StatusPageOf(*node));
   else
     pcConnections->setCurrentWidget(tsNotSelected);
   alActionsUpdate();

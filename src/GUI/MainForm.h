@@ -63,14 +63,17 @@ private:
 
   void CreateEngine();
   void DestroyEngine();
+  // A connection's page with its status window, built when it is first shown: a plant of thousands
+  // of connections pays at start for none of them.
+  QWidget* StatusPageOf(TConnectionNode& ioNode);
   void CreateStatusTab(TConnectionNode& ioNode);
   void CreateStatusForm(TConnectionNode& ioNode);
   std::string GetGroupKey(const TConnectionInfo& iInfo) const;
   TConnectionNode& GetOrCreateGroupNode(const TConnectionInfo& iInfo);
   void RemoveEmptyGroupNodes();
   // After engine calls that may have failed half-way: drops the nodes of connections the engine no
-  // longer has, adds nodes for those it has and the tree lacks, and gives every connection node a
-  // status window.
+  // longer has, adds nodes for those it has and the tree lacks, and gives every connection page
+  // that lost its status window a new one.
   void BringTreeInLineWithEngine();
   void BringNodesInLineWithEngine();
   // Moves the node under the group its connection belongs to now, when that changed.

@@ -272,8 +272,10 @@ bool TParameterTreeModel::UpdateParameterState(std::string_view iPath, const TPa
   return true;
 }
 
-void TParameterTreeModel::Refresh()
+bool TParameterTreeModel::Refresh()
 {
+  if (!fNeedsSort && fChangedNodes.empty())
+    return false;
   bool layoutChanged = false;
   if (fNeedsSort && (fForceSort || fSortColumn == colValue || fSortColumn == colUpdated))
     layoutChanged = SortTree(true);
@@ -286,6 +288,7 @@ void TParameterTreeModel::Refresh()
   } else {
     EmitChangedRows();
   }
+  return true;
 }
 
 void TParameterTreeModel::EmitChangedRows()

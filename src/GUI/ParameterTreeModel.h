@@ -63,8 +63,9 @@ public:
   // when it was dropped.
   bool UpdateParameterState(std::string_view iPath, const TParameterState& iState);
 
-  // Sorts when needed (see the class comment) and repaints the changed rows.
-  void Refresh();
+  // Sorts when needed (see the class comment) and repaints the changed rows; false when nothing
+  // changed since the last refresh.
+  bool Refresh();
 
   // The record of a node; null for an invalid index.
   const TParameterNodeData* NodeData(const QModelIndex& iIndex) const;

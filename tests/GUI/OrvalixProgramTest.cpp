@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -138,6 +139,29 @@ TEST(OrvalixProgram, EndsCleanlyOnEachSignalWhileTheUnreadableConfigurationBoxIs
         << "the window wrote its settings on the way out";
     EXPECT_EQ(ReadWholeFile((folder.Path() / "config.json").string()), unreadable);
   }
+}
+
+// A plant of a few thousand configured connections ends on the request as a small one does, also
+// when the request comes while its window is being built.
+TEST(OrvalixProgram, EndsCleanlyOnSIGTERMWithThousandsOfConfiguredConnections)
+{
+  constexpr int connectionCount = 2000;
+  const char* const types[] = {"DHD2200", "K8055", "HTTPClient", "LWRP", "BladeACI"};
+  TempFolder folder;
+  {
+    std::ofstream config(folder.Path() / "config.json");
+    config << R"({"Connections": [)";
+    for (int i = 0; i < connectionCount; ++i)
+      config << (i ? "," : "") << R"({"Type": ")" << types[i % std::size(types)] << R"(", "ID": "c)" << i
+             << R"(", "Host": "127.0.0.1", "Enabled": false})";
+    config << "]}";
+  }
+  const TProgramRun run(folder.Path());
+  QProcess program;
+  ASSERT_TRUE(run.Start(program));
+  ASSERT_NO_FATAL_FAILURE(ExpectEndsCleanlyOn(program, SIGTERM));
+  EXPECT_NE(ReadWholeFile((folder.Path() / "Orvalix.ini").string()).find("[MainForm]"), std::string::npos)
+      << "the window wrote its settings on the way out";
 }
 
 // Installs the build below the prefix, as `cmake --install` does.

@@ -35,9 +35,11 @@ public:
   {
     Engine->AddConnection(iConfig->SetString("ID", iID)->SetString("Type", "FakeDevice"));
   }
+  // Builds the connection's window and shows it, as the main window does when its page is shown.
   TBaseConnectionStatusForm& Open(const std::string& iID)
   {
     Form = TBaseConnectionStatusForm::FindFormClass("FakeDevice")(nullptr, *Engine, iID);
+    Form->show();
     return *Form;
   }
 
