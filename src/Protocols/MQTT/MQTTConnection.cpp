@@ -108,6 +108,7 @@ void TMQTTConnection::ClientConnectedStatusChanged(bool iConnected, TMQTTConnect
     return;
   }
   SetState(TConnectionSubState::cssConnected);
+  NewPeerLink();
   for (const std::string& filter : fMQTTConfigData.SubscribedTopics)
     if (!filter.empty() && fClient && !fClient->Subscribe(filter))
       LogFmt(TLogLevel::llError, "Cannot subscribe to \"%s\"", filter);
@@ -116,6 +117,12 @@ void TMQTTConnection::ClientConnectedStatusChanged(bool iConnected, TMQTTConnect
 void TMQTTConnection::ClientPublishReceived(std::string_view iTopic, std::string_view iPayload)
 {
   const std::string topic(iTopic);
+  if (iPayload.size() > MaxPayloadSize) {
+    LogPeerError(TLogLevel::llWarning, "MQTT payload too large",
+                 Format("MQTT payload too large: the message of %s bytes on \"%s\" is dropped (at most %s bytes)",
+                        FormatCount(iPayload.size()), topic, FormatCount(MaxPayloadSize)));
+    return;
+  }
   if (AdmitParameter(topic))  // before the value is made
     UpdateParameter(topic, TParameterValue(RepairUtf8(iPayload)), false);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Classes/BaseParameterConnection.h"
+#include "Classes/IdHTTPEx.h"
 #include "Classes/SimpleThread.h"
 #include "Protocols/MQTT/MQTTClient.h"
 #include "Protocols/MQTT/MQTTConnectionConfigData.h"
@@ -22,6 +23,9 @@
 class TMQTTConnection final : public TBaseParameterConnection {
 public:
   static constexpr uint32_t DefaultReconnectInterval = 5000;
+  // A message with a longer payload is dropped, logged as a peer error: the same bound as an HTTP
+  // body. The client library has read the packet whole by then; the connection makes no copy.
+  static constexpr size_t MaxPayloadSize = TIdHTTPEx::DefaultMaxBodySize;
 
   TMQTTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData);
   ~TMQTTConnection() override;
