@@ -99,3 +99,15 @@ void TBaseConnection::Log(TLogLevel iLevel, std::string iText)
 {
   PublishData(TLogMessage(iLevel, fConnectionID, std::move(iText), nullptr));
 }
+
+void TBaseConnection::LogPeerError(TLogLevel iLevel, const std::string& iKind, const std::string& iText)
+{
+  if (auto line = fPeerErrors.Add(iLevel, iKind, iText, TRepeatedErrorLog::TClock::now()))
+    Log(line->Level, std::move(line->Text));
+}
+
+void TBaseConnection::NewPeerLink()
+{
+  for (TRepeatedErrorLog::TLine& line : fPeerErrors.NewLink(TRepeatedErrorLog::TClock::now()))
+    Log(line.Level, std::move(line.Text));
+}

@@ -12,6 +12,7 @@
 #include "Classes/Format.h"
 #include "Classes/GlobalTypes.h"
 #include "Classes/PersistentStorageInterface.h"
+#include "Classes/RepeatedErrorLog.h"
 #include "Classes/SimpleMQReceiver.h"
 #include "Classes/TypeRegistry.h"
 
@@ -139,6 +140,13 @@ protected:
   {
     Log(iLevel, Format(iFormat, iArgs...));
   }
+  // Logs an error that a peer may cause over and over on one link, at its own rate: the first of
+  // each kind as it is, its repeats summed up at most every 10 s (see TRepeatedErrorLog). iKind
+  // names the error without what the peer sent (a code, a handler).
+  void LogPeerError(TLogLevel iLevel, const std::string& iKind, const std::string& iText);
+  // A new link to the peer: the repeats not yet summed up are, and the counts start again. The TCP
+  // bases call it when their link comes up.
+  void NewPeerLink();
   // Whether debug lines are published; a caller whose arguments cost to build asks first.
   bool DebugLogEnabled() const { return fDebugLog; }
   // Formats and publishes only when the configuration's DebugLog is set.
@@ -186,5 +194,6 @@ private:
   std::mutex fHandlerLock;
   bool fDeleting = false;
   std::atomic<bool> fStopping = false;
+  TRepeatedErrorLog fPeerErrors;
   std::unique_ptr<TSimpleMQThreadReceiver> fMessageReceiver;  // last: stopped first
 };

@@ -57,7 +57,10 @@ TBaseTCPConnection::TBaseTCPConnection(const TConnectionContext& iContext, TBase
   fTCPClient->SetThreadNamePostfix(Format("%s (%s)", fTCPConfigData.ID, fTCPConfigData.Description));
   fTCPClient->SetHost(fTCPConfigData.Host);
   fTCPClient->SetPort(fTCPConfigData.Port);
-  fTCPClient->OnNewConnection = [this](TBaseSimpleTCPClient& iSender) { ClientNewConnection(iSender); };
+  fTCPClient->OnNewConnection = [this](TBaseSimpleTCPClient& iSender) {
+    NewPeerLink();
+    ClientNewConnection(iSender);
+  };
   fTCPClient->OnDisconnect = [this](TBaseSimpleTCPClient& iSender) { ClientDisconnect(iSender); };
   fTCPClient->OnStateChange = [this](TBaseSimpleTCPClient&, TTCPConnectionState iState) { ClientStateChange(iState); };
   fTCPClient->OnLog = [this](TBaseSimpleTCPClient&, TTCPLogLevel iLevel, const std::string& iText) {

@@ -2,6 +2,7 @@
 
 #include "Classes/Format.h"
 #include "Protocols/EmberPlus/EmberPlusValues.h"
+#include "lib/emberplus/EmberPlusError.h"
 
 using EmberPlus::GlowFieldValue;
 using enum TParameterFlag;
@@ -35,6 +36,9 @@ TEmberPlusConsumerConnection::TEmberPlusConsumerConnection(const TConnectionCont
   fConsumer.OnDataReceivedException = [this](const std::string& iHandler, const std::exception& iError) {
     ConsumerDataReceivedException(iHandler, iError);
   };
+  // Every element kept for the provider (node, parameter, matrix) counts against the parameter
+  // limit, so that the tree is bounded too.
+  fConsumer.OnAdmitElement = [this](const std::string& iIdentifierPath) { return AdmitParameter(iIdentifierPath); };
 }
 
 TEmberPlusConsumerConnection::~TEmberPlusConsumerConnection()
@@ -71,10 +75,13 @@ void TEmberPlusConsumerConnection::ClientData(TBaseSimpleTCPClient& iSender, con
   TBaseBufferedAsyncTCPConnection::ClientData(iSender, iData);
   // One lock over the reading and the publishing: the matrices read about stay in the tree.
   auto guard = fConsumer.Guard();
+  // What the provider sends wrongly it may send at its own rate: the errors are summed up.
   try {
     fConsumer.DataReceived(iData);
+  } catch (const EmberPlus::EEmberPlusError& e) {
+    LogPeerError(TLogLevel::llError, Format("EmberPlus error %d", e.Code()), e.what());
   } catch (const std::exception& e) {
-    Log(TLogLevel::llError, e.what());
+    LogPeerError(TLogLevel::llError, "EmberPlus", e.what());
   }
   PublishChangedMatrixTexts();
 }
@@ -147,6 +154,8 @@ void TEmberPlusConsumerConnection::ConsumerMatrixConnectionChanged(TGlowTreeMatr
   }
   case TEmberPlusMatrixSupport::msExpand: {
     const std::string path = Format("%s/%d", iMatrix.IdentifierPath(), iTarget);
+    if (!AdmitParameter(path))
+      break;
     bool isNew = false;
     {
       std::lock_guard guard(fParameterInfoLock);
@@ -166,7 +175,7 @@ void TEmberPlusConsumerConnection::ConsumerMatrixConnectionChanged(TGlowTreeMatr
 void TEmberPlusConsumerConnection::ConsumerDataReceivedException(const std::string& iHandler,
                                                                  const std::exception& iError)
 {
-  LogFmt(TLogLevel::llError, "%s: %s", iHandler, iError.what());
+  LogPeerError(TLogLevel::llError, iHandler, Format("%s: %s", iHandler, iError.what()));
 }
 
 void TEmberPlusConsumerConnection::DoSetParameter(TSetParameterInfo& ioInfo)

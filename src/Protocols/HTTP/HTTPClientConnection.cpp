@@ -37,13 +37,7 @@ THTTPClientConnection::THTTPClientConnection(const TConnectionContext& iContext,
   : TBaseHTTPConnection(iContext, iConfigData),
     fHTTPClientConfigData(dynamic_cast<const THTTPClientConnectionConfigData&>(iConfigData)),
     fOptions(iOptions),
-    fPassword(fHTTPClientConfigData.AuthPassword, "AuthPassword"),
-    fLeaves(
-        [this](size_t iLimit) {
-          LogFmt(TLogLevel::llWarning, "Parameter limit of %d JSON leaves reached: leaves at further paths are dropped",
-                 static_cast<int64_t>(iLimit));
-        },
-        iOptions.JSONLeafLimit)
+    fPassword(fHTTPClientConfigData.AuthPassword, "AuthPassword")
 {
 }
 
@@ -135,7 +129,7 @@ void THTTPClientConnection::PublishJSONValue(const std::string& iPath, const IPe
       return;  // the model holds no such values
     default:
       // A leaf beyond the limit is dropped before its value is made.
-      if (fLeaves.Admit(iPath))
+      if (AdmitParameter(iPath))
         UpdateParameter(iPath, JSONLeafValue(*iValue), true);
   }
 }

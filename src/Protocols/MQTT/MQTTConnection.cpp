@@ -47,14 +47,8 @@ TMQTTStatusLog MQTTStatusLog(TMQTTConnectionStatus iStatus)
 TMQTTConnection::TMQTTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
   : TBaseParameterConnection(iContext, iConfigData, TConnectionSubState::cssNotConnected),
     fMQTTConfigData(dynamic_cast<const TMQTTConnectionConfigData&>(iConfigData)),
-    fPublishedTopics(ValidTopicNamesIgnoringCase(fMQTTConfigData.PublishedTopics)),
-    fDynamicParameters([this](size_t iLimit) {
-      LogFmt(TLogLevel::llWarning, "Parameter limit of %d topics reached: messages on further topics are dropped",
-             static_cast<int64_t>(iLimit));
-    })
+    fPublishedTopics(ValidTopicNamesIgnoringCase(fMQTTConfigData.PublishedTopics))
 {
-  for (const TParameterInfo& parameter : fMQTTConfigData.EnumerateParameters())
-    fStaticParameters.insert(parameter.ID);
 }
 
 TMQTTConnection::~TMQTTConnection()
@@ -130,6 +124,7 @@ void TMQTTConnection::ClientConnectedStatusChanged(bool iConnected, TMQTTConnect
     return;
   }
   SetState(TConnectionSubState::cssConnected);
+  NewPeerLink();
   for (const std::string& filter : fMQTTConfigData.SubscribedTopics)
     if (!filter.empty() && fClient && !fClient->Subscribe(filter))
       LogFmt(TLogLevel::llError, "Cannot subscribe to \"%s\"", filter);
@@ -137,10 +132,15 @@ void TMQTTConnection::ClientConnectedStatusChanged(bool iConnected, TMQTTConnect
 
 void TMQTTConnection::ClientPublishReceived(std::string_view iTopic, std::string_view iPayload)
 {
-  std::string topic(iTopic);
-  if (!fStaticParameters.contains(topic) && !fDynamicParameters.Admit(topic))
+  const std::string topic(iTopic);
+  if (iPayload.size() > MaxPayloadSize) {
+    LogPeerError(TLogLevel::llWarning, "MQTT payload too large",
+                 Format("MQTT payload too large: the message of %s bytes on \"%s\" is dropped (at most %s bytes)",
+                        FormatCount(iPayload.size()), topic, FormatCount(MaxPayloadSize)));
     return;
-  UpdateParameter(topic, TParameterValue(RepairUtf8(iPayload)), false);
+  }
+  if (AdmitParameter(topic))  // before the value is made
+    UpdateParameter(topic, TParameterValue(RepairUtf8(iPayload)), false);
 }
 
 void TMQTTConnection::DoSetParameter(TSetParameterInfo& ioInfo)

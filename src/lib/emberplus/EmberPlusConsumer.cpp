@@ -13,12 +13,14 @@ namespace {
 constexpr size_t PackageCapacity = 2048;
 
 // The element of kind TElement that a report at iPath names, with whether it is new: the child at
-// the path's last number when it is of that kind, else one added by iAdd(parent, number) when no
-// child has that number and iMayAdd. Null when the parent is unknown or not a node, when another
-// kind holds the number, or when nothing may be added.
-template <class TElement, class TAdd>
-TElement* FindOrAddElement(const TGlowTree& iTree, std::span<const int32_t> iPath, bool iMayAdd, bool& oIsNew,
-                           TAdd&& iAdd)
+// the path's last number when it is of that kind, else one added with iAdd and the report's
+// identifier when no child has that number, iMayAdd holds and iAdmit (when assigned) admits its
+// identifier path. Null when the parent is unknown or not a node, when another kind holds the
+// number, or when nothing may be added.
+template <class TElement>
+TElement* FindOrAddElement(const TGlowTree& iTree, std::span<const int32_t> iPath, bool iMayAdd,
+                           const std::string& iIdentifier, const TEmberPlusConsumer::TAdmitElementEvent& iAdmit,
+                           TElement& (TGlowTreeNode::*iAdd)(int32_t, const std::string&), bool& oIsNew)
 {
   if (iPath.empty())
     throw std::runtime_error("Path is empty");
@@ -32,7 +34,12 @@ TElement* FindOrAddElement(const TGlowTree& iTree, std::span<const int32_t> iPat
   oIsNew = !parent->TryFindElementByNumber(iPath.back(), child);
   if (!oIsNew)
     return dynamic_cast<TElement*>(child);
-  return iMayAdd ? &iAdd(*parent, iPath.back()) : nullptr;
+  if (!iMayAdd)
+    return nullptr;
+  const std::string identifier = DecodeGlowText(iIdentifier, iTree.Encoding());
+  if (iAdmit && !iAdmit(parent->ChildIdentifierPath(identifier)))
+    return nullptr;
+  return &(parent->*iAdd)(iPath.back(), identifier);
 }
 
 EGlowElementType ElementType(const TGlowTreeElement& iElement)
@@ -170,10 +177,8 @@ void TEmberPlusConsumer::SendMatrixConnectionByIdentifierPath(
 void TEmberPlusConsumer::OnGlowNode(const EmberPlus::GlowNode& iNode, uint32_t iFields, std::span<const int32_t> iPath)
 {
   bool isNew = false;
-  auto* node = FindOrAddElement<TGlowTreeNode>(
-      fTree, iPath, iFields & GlowFieldIdentifier, isNew, [&](TGlowTreeNode& ioParent, int32_t iNumber) -> auto& {
-        return ioParent.AddNodeWithNumber(iNumber, DecodeGlowText(iNode.Identifier, fTree.Encoding()));
-      });
+  auto* node = FindOrAddElement(fTree, iPath, iFields & GlowFieldIdentifier, iNode.Identifier, OnAdmitElement,
+                                &TGlowTreeNode::AddNodeWithNumber, isNew);
   if (!node)
     return;
   node->ReadGlowNode(iNode, iFields);
@@ -194,10 +199,8 @@ void TEmberPlusConsumer::OnGlowParameter(const EmberPlus::GlowParameter& iParame
                                          std::span<const int32_t> iPath)
 {
   bool isNew = false;
-  auto* parameter = FindOrAddElement<TGlowTreeParameter>(
-      fTree, iPath, iFields & GlowFieldIdentifier, isNew, [&](TGlowTreeNode& ioParent, int32_t iNumber) -> auto& {
-        return ioParent.AddParameterWithNumber(iNumber, DecodeGlowText(iParameter.Identifier, fTree.Encoding()));
-      });
+  auto* parameter = FindOrAddElement(fTree, iPath, iFields & GlowFieldIdentifier, iParameter.Identifier,
+                                     OnAdmitElement, &TGlowTreeNode::AddParameterWithNumber, isNew);
   if (!parameter)
     return;
   parameter->ReadGlowParameter(iParameter, iFields);
@@ -211,10 +214,8 @@ void TEmberPlusConsumer::OnGlowMatrix(const EmberPlus::GlowMatrix& iMatrix, std:
 {
   // A matrix report always carries what a matrix needs, so no field decides whether it is added.
   bool isNew = false;
-  auto* matrix = FindOrAddElement<TGlowTreeMatrix>(
-      fTree, iPath, true, isNew, [&](TGlowTreeNode& ioParent, int32_t iNumber) -> auto& {
-        return ioParent.AddMatrixWithNumber(iNumber, DecodeGlowText(iMatrix.Identifier, fTree.Encoding()));
-      });
+  auto* matrix = FindOrAddElement(fTree, iPath, true, iMatrix.Identifier, OnAdmitElement,
+                                  &TGlowTreeNode::AddMatrixWithNumber, isNew);
   if (!matrix)
     return;
   matrix->ReadGlowMatrix(iMatrix);

@@ -41,6 +41,7 @@ public:
   using TEnumerateNodeEvent = std::function<void(TGlowTreeNode& iNode, bool& oEnumerate)>;
   using TEnumerateMatrixEvent = std::function<void(TGlowTreeMatrix& iMatrix, bool& oEnumerate)>;
   using THandlerExceptionEvent = std::function<void(const std::string& iHandler, const std::exception& iError)>;
+  using TAdmitElementEvent = std::function<bool(const std::string& iIdentifierPath)>;
 
   // A matrix keeps source lists for at most this many targets, each of at most this many sources;
   // a connection report beyond either is ignored.
@@ -81,6 +82,9 @@ public:
   TEnumerateNodeEvent OnEnumerateNode;
   TEnumerateMatrixEvent OnEnumerateMatrix;
   THandlerExceptionEvent OnDataReceivedException;
+  // Asked before a reported element is added to the tree, with its identifier path: false leaves
+  // it out, and the reports below it then find no parent. Unassigned, every element is added.
+  TAdmitElementEvent OnAdmitElement;
 
 private:
   std::unique_ptr<EmberPlus::GlowReader> NewReader();

@@ -46,8 +46,7 @@ TGlowTreeElement::TGlowTreeElement(TGlowTree& iTree, TGlowTreeNode* iParent, std
       fPath(std::move(iPath)),
       fIdentifier(std::move(iIdentifier))
 {
-  const std::string parentPath = fParent ? fParent->IdentifierPath() : std::string();
-  fIdentifierPath = parentPath.empty() ? fIdentifier : parentPath + "/" + fIdentifier;
+  fIdentifierPath = fParent ? fParent->ChildIdentifierPath(fIdentifier) : fIdentifier;
   fEscapedIdentifier = BeginsWithLetterOrUnderscore(fIdentifier) ? fIdentifier : "_" + fIdentifier;
 }
 
@@ -130,6 +129,11 @@ void TGlowTreeNode::Clear()
 {
   fChildrenByIdentifier.clear();
   fChildren.clear();
+}
+
+std::string TGlowTreeNode::ChildIdentifierPath(const std::string& iIdentifier) const
+{
+  return fIdentifierPath.empty() ? iIdentifier : fIdentifierPath + "/" + iIdentifier;
 }
 
 bool TGlowTreeNode::TryFindElementByNumber(int32_t iNumber, TGlowTreeElement*& oElement) const

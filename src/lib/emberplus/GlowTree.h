@@ -80,6 +80,8 @@ public:
   // Frees every child and with it the whole subtree.
   void Clear();
 
+  // The identifier path a child with iIdentifier would have.
+  std::string ChildIdentifierPath(const std::string& iIdentifier) const;
   bool TryFindElementByNumber(int32_t iNumber, TGlowTreeElement*& oElement) const;
   bool TryFindElementByIdentifier(const std::string& iIdentifier, TGlowTreeElement*& oElement) const;
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -315,4 +317,37 @@ TEST_F(EmberPlusConsumerConnectionTest, KeepAlivesAreAnsweredAndFaultsLogged)
     if (log.Text.starts_with("OnGlow") || log.Text.starts_with("EmberPlus")) {
       EXPECT_EQ(log.Level, TLogLevel::llError) << log.Text;
     }
+}
+
+// Random bytes from the provider make errors at its own rate: the first of each kind is logged,
+// its repeats only counted; a new link sums them up.
+TEST_F(EmberPlusConsumerConnectionTest, FaultsThatRepeatAreSummedUpPerLink)
+{
+  Start();
+  Provider.ReadFrame();  // the root's directory request, which this provider does not answer
+  std::mt19937 random(48);
+  std::uniform_int_distribution<int> randomByte(0, 255);
+  Bytes noise(256);
+  for (int chunk = 0; chunk < 2000; ++chunk) {
+    for (uint8_t& byte : noise)
+      byte = static_cast<uint8_t>(randomByte(random));
+    Provider.Send(noise);
+  }
+  // Read up to here once the keep-alive behind the noise is answered.
+  Provider.Send(KeepAliveRequest());
+  EXPECT_EQ(Provider.ReadRequest(), KeepAliveResponse());
+  const auto codecErrors = [&] {
+    return static_cast<size_t>(std::ranges::count_if(
+        Bed.Recorder.Logs(), [](const TLogMessage& iLog) { return iLog.Text.starts_with("EmberPlus error "); }));
+  };
+  const size_t errorsOfFirstLink = codecErrors();
+  EXPECT_GE(errorsOfFirstLink, 1u);
+  EXPECT_LE(errorsOfFirstLink, 10u);  // one of each kind
+
+  Provider.Device().Drop();
+  Provider.Accept();
+  ASSERT_TRUE(Bed.Recorder.WaitForLogsStartingWith("EmberPlus error ", errorsOfFirstLink + 1));
+  EXPECT_TRUE(std::ranges::any_of(Bed.Recorder.Logs(), [](const TLogMessage& iLog) {
+    return iLog.Text.find(" more in the last ") != std::string::npos;
+  }));
 }

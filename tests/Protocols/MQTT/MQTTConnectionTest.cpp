@@ -40,7 +40,7 @@ struct MQTTBed {
   }
   ~MQTTBed() { StopConnection(); }
 
-  void Start(size_t iDynamicParameterLimit = TMQTTConnection::DefaultDynamicParameterLimit)
+  void Start(size_t iDynamicParameterLimit = TMQTTConnection::DynamicParameterLimit)
   {
     Bed.Cache.SetStaticParameters(Config.ID, Config.EnumerateParameters());  // as the engine does
     Connection = std::make_unique<TMQTTConnection>(Bed.Context(), Config);
@@ -275,7 +275,49 @@ TEST(MQTTConnection, NewTopicsBeyondTheLimitAreDroppedAndLoggedOnce)
   EXPECT_EQ(bed.Value("dyn/2"), "dyn/2");
   EXPECT_EQ(bed.Value("dyn/3"), "(none)");
   EXPECT_EQ(bed.Value("dyn/5"), "(none)");
-  const std::string limitReached = "Parameter limit of 2 topics reached: messages on further topics are dropped";
+  const std::string limitReached = "Parameter limit of 2 parameters reached: further parameters are dropped";
   EXPECT_TRUE(bed.WaitForLogCount(limitReached, 1));
   EXPECT_EQ(bed.LogCount(limitReached), 1u);
+}
+
+// A payload beyond 16 MiB is dropped with one log line however often it comes; one of 16 MiB is
+// taken. A stop while such packets arrive ends within its bound.
+TEST(MQTTConnection, PayloadsBeyondTheLimitAreDroppedWithOneLogLine)
+{
+  MQTTBed bed;
+  MQTTTestPeer peer(bed.Broker.Port());
+  // Both filters are subscribed before "ready", so the retained "ready" shows they are in force.
+  peer.Publish("ready", "0", true);
+  bed.Config.SubscribedTopics = {"big/#", "ready"};
+  bed.Start();
+  ASSERT_TRUE(bed.WaitForValue("ready", "0"));
+
+  const std::string tooLarge(TMQTTConnection::MaxPayloadSize + 1, 'x');
+  peer.Publish("big/1", tooLarge);
+  peer.Publish("big/1", tooLarge);
+  peer.Publish("ready", "1");
+  ASSERT_TRUE(bed.WaitForValue("ready", "1"));
+  EXPECT_EQ(bed.Value("big/1"), "(none)");
+  const auto dropped = [&] {
+    const auto logs = bed.Bed.Recorder.Logs();
+    return std::count_if(logs.begin(), logs.end(),
+                         [](const TLogMessage& iLog) { return iLog.Text.starts_with("MQTT payload too large: "); });
+  };
+  EXPECT_EQ(dropped(), 1);
+  EXPECT_EQ(bed.LogCount("MQTT payload too large: the message of 16,777,217 bytes on \"big/1\" is dropped (at most "
+                         "16,777,216 bytes)"),
+            1u);
+
+  peer.Publish("big/1", std::string(TMQTTConnection::MaxPayloadSize, 'y'));
+  peer.Publish("ready", "2");
+  ASSERT_TRUE(bed.WaitForValue("ready", "2"));
+  TParameterState state;
+  ASSERT_TRUE(bed.Bed.Cache.TryGetParameterState("mqtt-1", "big/1", state));
+  EXPECT_EQ(state.CurrentValue.ToString().size(), TMQTTConnection::MaxPayloadSize);
+
+  for (int message = 0; message < 4; ++message)
+    peer.Publish("big/1", tooLarge);
+  const auto start = std::chrono::steady_clock::now();
+  bed.StopConnection();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }

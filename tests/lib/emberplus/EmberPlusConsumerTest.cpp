@@ -109,6 +109,29 @@ TEST(EmberPlusConsumer, ReportsThatCannotNameANewElementChangeNothing)
   }
 }
 
+// Nodes, parameters and matrices alike are asked for by their identifier path before they are
+// added; one refused is not added, and what is reported below it finds no parent.
+TEST(EmberPlusConsumer, EveryNewElementIsAdmittedByItsIdentifierPathFirst)
+{
+  ConsumerProbe probe;
+  std::vector<std::string> asked;
+  probe.Consumer.OnAdmitElement = [&](const std::string& iIdentifierPath) {
+    asked.push_back(iIdentifierPath);
+    return iIdentifierPath != "router" && iIdentifierPath != "mixer/matrix";
+  };
+  probe.Receive(MixerNode);
+  probe.Receive(MixerNode);  // known: not asked again
+  probe.Receive(NodeReport(2, {Member(0, Utf8("router"))}));
+  probe.Receive(Frame(Root({Tlv(0x69, {Member(0, Oid({1, 1})), Contents({Member(0, Utf8("gain")), Member(2, Int(3))})}),
+                            Tlv(0x71, {Member(0, Oid({1, 2})), Contents({Member(0, Utf8("matrix")), Member(2, Int(0)),
+                                                                           Member(4, Int(4)), Member(5, Int(8))})}),
+                            Tlv(0x69, {Member(0, Oid({2, 1})), Contents({Member(0, Utf8("level")), Member(2, Int(1))})})})));
+  EXPECT_EQ(asked, (std::vector<std::string>{"mixer", "router", "mixer/gain", "mixer/matrix"}));
+  EXPECT_EQ(probe.Events, (std::vector<std::string>{"node mixer 3 new", "node mixer 3", "parameter mixer/gain 5 new"}));
+  EXPECT_EQ(probe.Find("router"), nullptr);
+  EXPECT_EQ(probe.Find("mixer/matrix"), nullptr);
+}
+
 TEST(EmberPlusConsumer, ADeclinedNodeIsNotAskedForItsDirectory)
 {
   ConsumerProbe probe;
