@@ -95,6 +95,37 @@ void BM_ParameterCacheStoresPublishedStates(benchmark::State& state)
 }
 BENCHMARK(BM_ParameterCacheStoresPublishedStates)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// (a) again, published as connections publish what one incoming message or poll changed: in
+// batches of 100 messages, each batch put on the bus in one step.
+void BM_ParameterCacheStoresPublishedBatches(benchmark::State& state)
+{
+  constexpr size_t BatchSize = 100;
+  TSimpleMQBus bus;
+  TParameterCache cache(bus);
+  const TGUID publisher = NewGUID();
+  auto messages = StateMessages();
+  const auto& last = messages.back();
+  int64_t sequence = 0;
+  std::vector<ISimpleMQMessagePtr> batch;
+  const auto publishAndWait = [&] {
+    for (auto& message : messages) {
+      message.State.UpdateSeq = ++sequence;
+      batch.push_back(NewDataMessage<TParameterStateChangeMessage>(publisher, TGUID(), message));
+      if (batch.size() == BatchSize)
+        bus.PublishAll(batch);
+    }
+    bus.PublishAll(batch);
+    TParameterState stored;
+    while (!cache.TryGetParameterState(last.Connection, last.Parameter, stored) || stored.UpdateSeq != sequence)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  };
+  publishAndWait();  // creates the entries
+  for (auto _ : state)
+    publishAndWait();
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(messages.size()));
+}
+BENCHMARK(BM_ParameterCacheStoresPublishedBatches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The cache's own part of (a): the same rounds handed to the cache directly, without the bus.
 void BM_ParameterCacheStoresStatesDirectly(benchmark::State& state)
 {

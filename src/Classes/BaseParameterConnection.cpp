@@ -154,7 +154,9 @@ void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, co
     path = published.Path;
     state.UpdateSeq = NextParameterSequence();
   }
-  state.StateUpdated = Now();
+  // The states of one batch share one reading of the clock.
+  TPublishBatch* const batch = OpenBatch();
+  state.StateUpdated = batch ? batch->Timestamp() : Now();
   PublishData(TParameterStateChangeMessage(fSharedConnectionID, std::move(path), std::move(state)));
 }
 
