@@ -80,6 +80,10 @@ TBaseParameterConnection::TBaseParameterConnection(const TConnectionContext& iCo
     fParameterConnectionConfigData(dynamic_cast<TBaseParameterConnectionConfigData&>(iConfigData)),
     fSharedConnectionID(ConnectionID())
 {
+  for (const TParameterInfo& info : fParameterConnectionConfigData.EnumerateParameters())
+    if (!fPublished.contains(info.ID))
+      AddPublishedPath(info.ID);
+  fStaticPathCount = fPublished.size();
 }
 
 TBaseParameterConnection::~TBaseParameterConnection() = default;
@@ -125,35 +129,67 @@ void TBaseParameterConnection::ProcessSetParameter(const TSetParameterInfo& iInf
   }
 }
 
-TBaseParameterConnection::TPublishedPath& TBaseParameterConnection::PublishedPath(const std::string& iParameter)
+TBaseParameterConnection::TPublishedPath& TBaseParameterConnection::AddPublishedPath(const std::string& iParameter)
 {
-  if (const auto found = fPublished.find(iParameter); found != fPublished.end())
-    return found->second;
   TSharedString path(iParameter);
   const std::string_view key = path;  // views the shared text, which lives as long as the entry
   return fPublished.emplace(key, TPublishedPath{std::move(path), std::nullopt}).first->second;
+}
+
+TBaseParameterConnection::TPublishedPath* TBaseParameterConnection::PublishedPath(const std::string& iParameter)
+{
+  if (const auto found = fPublished.find(iParameter); found != fPublished.end())
+    return &found->second;
+  if (fPublished.size() - fStaticPathCount >= fDynamicParameterLimit)
+    return nullptr;
+  return &AddPublishedPath(iParameter);
+}
+
+void TBaseParameterConnection::LogLimitReachedOnce()
+{
+  if (!fLimitLogged.exchange(true))
+    LogFmt(TLogLevel::llWarning, "Parameter limit of %d parameters reached: further parameters are dropped",
+           static_cast<int64_t>(fDynamicParameterLimit));
+}
+
+bool TBaseParameterConnection::AdmitParameter(const std::string& iPath)
+{
+  bool admitted;
+  {
+    std::lock_guard guard(fPublishedLock);
+    admitted = PublishedPath(iPath) != nullptr;
+  }
+  if (!admitted)
+    LogLimitReachedOnce();
+  return admitted;
 }
 
 void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, const TParameterValue& iValue,
                                                bool iOnlyIfChanged)
 {
   TParameterState state;
-  state.CurrentValue = iValue;
-  state.ValueKnown = true;
   TSharedString path;
   {
     // The sequence number is taken under the lock, so that of two threads reporting the same
     // parameter the one whose value is kept as the last one also carries the larger number.
-    std::lock_guard guard(fPublishedLock);
-    TPublishedPath& published = PublishedPath(iParameter);
-    if (iOnlyIfChanged) {
-      if (published.LastValue && published.LastValue->Equals(iValue))
-        return;
-      published.LastValue = iValue;
+    std::unique_lock guard(fPublishedLock);
+    TPublishedPath* published = PublishedPath(iParameter);
+    if (!published) {
+      guard.unlock();
+      LogLimitReachedOnce();
+      return;
     }
-    path = published.Path;
+    if (iOnlyIfChanged) {
+      if (published->LastValue && published->LastValue->Equals(iValue))
+        return;
+      published->LastValue = iValue;
+    }
+    path = published->Path;
     state.UpdateSeq = NextParameterSequence();
   }
+  // The value is copied only once it is known to be published.
+  state.CurrentValue = iValue;
+  state.ValueKnown = true;
   // The states of one batch share one reading of the clock.
   TPublishBatch* const batch = OpenBatch();
   state.StateUpdated = batch ? batch->Timestamp() : Now();
@@ -162,5 +198,7 @@ void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, co
 
 void TBaseParameterConnection::DeclareParameter(const TParameterInfo& iInfo)
 {
+  if (!AdmitParameter(iInfo.ID))
+    return;
   fContext.ParameterCache->DeclareDynamicParameter(ConnectionID(), iInfo);
 }

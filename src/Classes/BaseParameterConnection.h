@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,14 +68,24 @@ int64_t NextParameterSequence();
 // The base of every connection type: publishes parameter values as states with a sequence number,
 // declares parameters found at run time, and carries out the set requests addressed to the
 // connection one at a time on the thread "UpdateQueue " + ID through DoSetParameter.
+//
+// A connection holds at most DynamicParameterLimit parameters beyond its static table, whatever
+// made them (topics, JSON leaves, device addresses, Ember+ elements), so that no peer can grow the
+// parameter cache without bound: a new path beyond the limit is dropped, and the first one dropped
+// is logged once.
 class TBaseParameterConnection : public TBaseConnection {
 public:
+  static constexpr size_t DynamicParameterLimit = 100000;
+
   // Fails with std::bad_cast when the configuration data is not parameter configuration data.
   TBaseParameterConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,
                            TConnectionSubState iInitialState = TConnectionSubState::cssConnected);
   ~TBaseParameterConnection() override;
 
   TBaseParameterConnectionConfigData& ConfigData() const { return fParameterConnectionConfigData; }
+
+  // For tests, before Start: a smaller limit than DynamicParameterLimit.
+  void SetDynamicParameterLimit(size_t iLimit) { fDynamicParameterLimit = iLimit; }
 
 protected:
   // Carries out one set request on the queue thread, never twice at a time. Overrides match
@@ -84,13 +96,22 @@ protected:
 
   void DoAfterStart() override;
 
-  // Publishes the value as the parameter's new state. With iOnlyIfChanged a value equal to the last
+  // Whether the connection holds iPath or may take it on: a path of the static table, one admitted
+  // before, or a new one while fewer than the limit are held (it is then held from now on). The
+  // first refusal logs "Parameter limit of <limit> parameters reached: further parameters are
+  // dropped". A type asks before it builds the value of a path a peer chose, and for each element
+  // of a peer it keeps; UpdateParameter and DeclareParameter apply the same rule to what reaches
+  // them. Callable from any thread.
+  bool AdmitParameter(const std::string& iPath);
+
+  // Publishes the value as the parameter's new state, unless the limit refuses a new path (see
+  // AdmitParameter). With iOnlyIfChanged a value equal to the last
   // one published so for the path publishes nothing; without it the value is published and the
   // last-value cache is neither read nor written (an echo of a set request goes this way, so the
   // device's own reports are still compared with what it reported last). Callable from any thread;
   // inside a TPublishBatch the state waits for the batch's end and carries the batch's time stamp.
   void UpdateParameter(const std::string& iParameter, const TParameterValue& iValue, bool iOnlyIfChanged);
-  // Declares a parameter found at run time in the parameter cache.
+  // Declares a parameter found at run time in the parameter cache, unless the limit refuses it.
   void DeclareParameter(const TParameterInfo& iInfo);
 
 private:
@@ -105,11 +126,18 @@ private:
     std::optional<TParameterValue> LastValue;
   };
 
-  TPublishedPath& PublishedPath(const std::string& iParameter);
+  // Under fPublishedLock: the entry of iParameter; a new one when the limit allows, else nullptr.
+  TPublishedPath* PublishedPath(const std::string& iParameter);
+  TPublishedPath& AddPublishedPath(const std::string& iParameter);
+  void LogLimitReachedOnce();
 
   TBaseParameterConnectionConfigData& fParameterConnectionConfigData;
   const TSharedString fSharedConnectionID;  // the ID every state message carries
   std::mutex fPublishedLock;
-  std::unordered_map<std::string_view, TPublishedPath> fPublished;  // keyed by a view of the entry's Path
+  // Every path the connection holds, the static ones first; keyed by a view of the entry's Path.
+  std::unordered_map<std::string_view, TPublishedPath> fPublished;
+  size_t fStaticPathCount = 0;
+  size_t fDynamicParameterLimit = DynamicParameterLimit;
+  std::atomic<bool> fLimitLogged = false;
   std::unique_ptr<TAsyncQueue<TSetParameterInfo>> fSetParameterQueue;  // last: stopped first
 };

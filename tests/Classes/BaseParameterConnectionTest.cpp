@@ -224,6 +224,38 @@ TEST_F(BaseParameterConnectionTest, DeclaresRunTimeParametersInTheCache)
   EXPECT_TRUE(Bed.Cache.TryGetParameterInfo("fake-1", "topic/a", info));
 }
 
+// With the limit at 2: the static table ("channel/1/label", "channel/2/label") never counts; any
+// way a new path arrives takes one of the two places, and every new path after them is dropped.
+TEST(BaseParameterConnectionLimitTest, HoldsAtMostTheLimitBeyondTheStaticTableAndLogsItOnce)
+{
+  TConnectionTestBed bed;
+  TFakeConnectionConfigData config;
+  config.ID = "fake-1";
+  TFakeConnection connection(bed.Context(), config);
+  connection.SetDynamicParameterLimit(2);
+  connection.Start();
+
+  EXPECT_TRUE(connection.AdmitParameter("channel/1/label"));
+  connection.DeclareParameter(TParameterInfo::CreateForDynamic("topic/a"));
+  EXPECT_TRUE(connection.AdmitParameter("node/1"));
+  EXPECT_FALSE(connection.AdmitParameter("node/2"));
+  connection.DeclareParameter(TParameterInfo::CreateForDynamic("topic/b"));
+  for (const char* path : {"gpi/1", "topic/a", "channel/2/label", "node/1", "gpi/2"})
+    connection.UpdateParameter(path, TParameterValue(true), true);
+  EXPECT_TRUE(connection.AdmitParameter("topic/a"));
+  connection.Log(TLogLevel::llInfo, "marker");
+  ASSERT_TRUE(bed.Recorder.WaitForLog("marker"));
+  connection.Stop();
+
+  EXPECT_EQ(bed.StateTexts(3), (std::vector<std::string>{"topic/a=true", "channel/2/label=true", "node/1=true"}));
+  ASSERT_EQ(bed.Recorder.Declarations().size(), 1u);
+  EXPECT_EQ(bed.Recorder.Declarations()[0].Info.ID, "topic/a");
+  const auto logs = bed.Recorder.Logs();
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_EQ(logs[0].Level, TLogLevel::llWarning);
+  EXPECT_EQ(logs[0].Text, "Parameter limit of 2 parameters reached: further parameters are dropped");
+}
+
 TEST_F(BaseParameterConnectionTest, StopWaitsForTheRequestInProgressAndDropsTheRest)
 {
   Bed.RequestSet("fake-1", "block", TParameterValue(1));

@@ -93,6 +93,7 @@ public:
     : TBaseParameterConnection(iContext, iConfigData, InitialStateOf(iConfigData))
   {
   }
+  using TBaseParameterConnection::AdmitParameter;
   using TBaseParameterConnection::DeclareParameter;
   using TBaseParameterConnection::Log;
   using TBaseParameterConnection::LogDebugFmt;

@@ -39,13 +39,7 @@ THTTPClientConnection::THTTPClientConnection(const TConnectionContext& iContext,
                                              const THTTPClientPollOptions& iOptions)
   : TBaseHTTPConnection(iContext, iConfigData),
     fHTTPClientConfigData(dynamic_cast<const THTTPClientConnectionConfigData&>(iConfigData)),
-    fOptions(iOptions),
-    fLeaves(
-        [this](size_t iLimit) {
-          LogFmt(TLogLevel::llWarning, "Parameter limit of %d JSON leaves reached: leaves at further paths are dropped",
-                 static_cast<int64_t>(iLimit));
-        },
-        iOptions.JSONLeafLimit)
+    fOptions(iOptions)
 {
 }
 
@@ -153,9 +147,8 @@ void THTTPClientConnection::PublishJSONValue(std::string& ioPath, const IPersist
     case TPersistentType::ptDateTime:
       return;  // the model holds no such values
     default:
-      // A leaf beyond the limit is dropped before its value is made.
-      if (fLeaves.Admit(ioPath))
-        UpdateParameter(ioPath, JSONLeafValue(*iValue), true);
+      // One look-up of the path, which also drops a new leaf beyond the parameter limit.
+      UpdateParameter(ioPath, JSONLeafValue(*iValue), true);
       return;
   }
   ioPath.resize(length);

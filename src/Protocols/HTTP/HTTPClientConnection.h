@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Classes/BaseHTTPConnection.h"
-#include "Classes/DynamicParameterLimit.h"
 #include "Classes/IdHTTPEx.h"
 #include "Classes/PersistentStorageInterface.h"
 #include "Classes/SimpleTimer.h"
@@ -13,20 +12,18 @@
 #include <string>
 
 // How a poll's request is made: its read time-out, the longest body accepted, and the
-// certificates trusted for https (empty: the system's; tests trust their own); and how many JSON
-// leaves the connection publishes at most.
+// certificates trusted for https (empty: the system's; tests trust their own).
 struct THTTPClientPollOptions {
   int ReadTimeout = TIdHTTPEx::DefaultReadTimeout;  // ms
   size_t MaxBodySize = TIdHTTPEx::DefaultMaxBodySize;
   std::string CACertificateFile;
-  size_t JSONLeafLimit = TDynamicParameterLimit::DefaultLimit;
 };
 
 // Fetches one URL with GET, on a timer and on a set request on "poll", and publishes what changed:
 // in text mode the whole body as "data", in JSON mode every leaf of the body's JSON tree at its
 // path below "data" ("data/a/0"). Members that disappear from the body keep their last value.
-// Leaves at new paths beyond the leaf limit are dropped, which is logged once; the leaves already
-// published go on being updated.
+// Leaves at new paths beyond the connection's parameter limit are dropped, which is logged once;
+// the leaves already published go on being updated.
 // Every poll is a new HTTP connection; the connection itself has no link state of its own.
 class THTTPClientConnection : public TBaseHTTPConnection {
 public:
@@ -60,6 +57,5 @@ private:
   const THTTPClientPollOptions fOptions;
   std::string fPassword;  // set by DoStart, before any poll
   std::mutex fPollingLock;
-  TDynamicParameterLimit fLeaves;  // used under fPollingLock
   std::unique_ptr<TSimpleTimer> fPollTimer;  // last: stopped first
 };

@@ -45,14 +45,8 @@ TMQTTStatusLog MQTTStatusLog(TMQTTConnectionStatus iStatus)
 TMQTTConnection::TMQTTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData)
   : TBaseParameterConnection(iContext, iConfigData, TConnectionSubState::cssNotConnected),
     fMQTTConfigData(dynamic_cast<const TMQTTConnectionConfigData&>(iConfigData)),
-    fPublishedTopics(ValidTopicNamesIgnoringCase(fMQTTConfigData.PublishedTopics)),
-    fDynamicParameters([this](size_t iLimit) {
-      LogFmt(TLogLevel::llWarning, "Parameter limit of %d topics reached: messages on further topics are dropped",
-             static_cast<int64_t>(iLimit));
-    })
+    fPublishedTopics(ValidTopicNamesIgnoringCase(fMQTTConfigData.PublishedTopics))
 {
-  for (const TParameterInfo& parameter : fMQTTConfigData.EnumerateParameters())
-    fStaticParameters.insert(parameter.ID);
 }
 
 TMQTTConnection::~TMQTTConnection()
@@ -121,10 +115,9 @@ void TMQTTConnection::ClientConnectedStatusChanged(bool iConnected, TMQTTConnect
 
 void TMQTTConnection::ClientPublishReceived(std::string_view iTopic, std::string_view iPayload)
 {
-  std::string topic(iTopic);
-  if (!fStaticParameters.contains(topic) && !fDynamicParameters.Admit(topic))
-    return;
-  UpdateParameter(topic, TParameterValue(RepairUtf8(iPayload)), false);
+  const std::string topic(iTopic);
+  if (AdmitParameter(topic))  // before the value is made
+    UpdateParameter(topic, TParameterValue(RepairUtf8(iPayload)), false);
 }
 
 void TMQTTConnection::DoSetParameter(TSetParameterInfo& ioInfo)

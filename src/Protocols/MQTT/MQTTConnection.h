@@ -1,15 +1,12 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "Classes/BaseParameterConnection.h"
-#include "Classes/DynamicParameterLimit.h"
 #include "Classes/SimpleThread.h"
 #include "Protocols/MQTT/MQTTClient.h"
 #include "Protocols/MQTT/MQTTConnectionConfigData.h"
@@ -25,16 +22,12 @@
 class TMQTTConnection final : public TBaseParameterConnection {
 public:
   static constexpr uint32_t DefaultReconnectInterval = 5000;
-  // Topics found at run time that become parameters; messages on further new topics are dropped,
-  // so that a wildcard subscription cannot grow the parameter cache without bound.
-  static constexpr size_t DefaultDynamicParameterLimit = TDynamicParameterLimit::DefaultLimit;
 
   TMQTTConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData);
   ~TMQTTConnection() override;
 
   // Settings for tests, before Start.
   void SetReconnectInterval(uint32_t iMilliseconds) { fReconnectInterval = iMilliseconds; }
-  void SetDynamicParameterLimit(size_t iLimit) { fDynamicParameters.SetLimit(iLimit); }
 
   // The client's events, raised on its network thread.
   void ClientConnectedStatusChanged(bool iConnected, TMQTTConnectionStatus iStatus);
@@ -56,9 +49,6 @@ private:
   // Valid topic names set requests may publish to, by their lower-case form.
   const std::map<std::string, std::string> fPublishedTopics;
   uint32_t fReconnectInterval = DefaultReconnectInterval;
-  // Used on the client's network thread only.
-  std::unordered_set<std::string> fStaticParameters;
-  TDynamicParameterLimit fDynamicParameters;
   std::unique_ptr<TMQTTClient> fClient;
   std::unique_ptr<TSimpleThread> fConnectThread;  // last: stopped first
 };

@@ -38,6 +38,7 @@ struct HTTPClientConnectionTest : testing::Test {
   TConnectionTestBed Bed;
   THTTPClientConnectionConfigData Config;
   THTTPClientPollOptions Options;
+  size_t DynamicParameterLimit = THTTPClientConnection::DynamicParameterLimit;
   std::unique_ptr<THTTPClientConnection> Connection;
   size_t Polls = 0;
   size_t Failures = 0;
@@ -57,6 +58,7 @@ struct HTTPClientConnectionTest : testing::Test {
   void Start()
   {
     Connection = std::make_unique<THTTPClientConnection>(Bed.Context(), Config, Options);
+    Connection->SetDynamicParameterLimit(DynamicParameterLimit);
     Connection->Start();
   }
 
@@ -145,8 +147,8 @@ std::string MembersBody(size_t iFirst, size_t iCount, int iValue)
 // With the limit at 1000 leaves: a body far beyond it, and one with new keys on every poll.
 TEST_F(HTTPClientConnectionTest, JSONLeavesAtNewPathsBeyondTheLimitAreDroppedWithOneLogLine)
 {
-  const std::string limitReached = "Parameter limit of 1000 JSON leaves reached: leaves at further paths are dropped";
-  Options.JSONLeafLimit = 1000;
+  const std::string limitReached = "Parameter limit of 1000 parameters reached: further parameters are dropped";
+  DynamicParameterLimit = 1000;
   Config.ParseMode = THTTPClientParseMode::pmJSON;
   Start();
   std::string array = "[1";

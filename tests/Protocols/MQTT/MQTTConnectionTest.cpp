@@ -40,7 +40,7 @@ struct MQTTBed {
   }
   ~MQTTBed() { StopConnection(); }
 
-  void Start(size_t iDynamicParameterLimit = TMQTTConnection::DefaultDynamicParameterLimit)
+  void Start(size_t iDynamicParameterLimit = TMQTTConnection::DynamicParameterLimit)
   {
     Bed.Cache.SetStaticParameters(Config.ID, Config.EnumerateParameters());  // as the engine does
     Connection = std::make_unique<TMQTTConnection>(Bed.Context(), Config);
@@ -275,7 +275,7 @@ TEST(MQTTConnection, NewTopicsBeyondTheLimitAreDroppedAndLoggedOnce)
   EXPECT_EQ(bed.Value("dyn/2"), "dyn/2");
   EXPECT_EQ(bed.Value("dyn/3"), "(none)");
   EXPECT_EQ(bed.Value("dyn/5"), "(none)");
-  const std::string limitReached = "Parameter limit of 2 topics reached: messages on further topics are dropped";
+  const std::string limitReached = "Parameter limit of 2 parameters reached: further parameters are dropped";
   EXPECT_TRUE(bed.WaitForLogCount(limitReached, 1));
   EXPECT_EQ(bed.LogCount(limitReached), 1u);
 }
