@@ -72,6 +72,24 @@ int64_t PublishRound(TSimpleMQReceiver& ioPublisher, std::vector<TParameterState
   return ioSequence;
 }
 
+// Times the rounds of (a): iPublishRound publishes every message once with fresh sequence numbers
+// and returns the last one's; a round ends when the cache holds the last message's state.
+template <class PublishRound>
+void StoreRounds(benchmark::State& state, TParameterCache& iCache, const TParameterStateChangeMessage& iLast,
+                 size_t iCount, PublishRound iPublishRound)
+{
+  const auto publishAndWait = [&] {
+    const int64_t lastSequence = iPublishRound();
+    TParameterState stored;
+    while (!iCache.TryGetParameterState(iLast.Connection, iLast.Parameter, stored) || stored.UpdateSeq != lastSequence)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  };
+  publishAndWait();  // creates the entries
+  for (auto _ : state)
+    publishAndWait();
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(iCount));
+}
+
 // (a) State messages published on the bus and stored by the cache: 100,000 parameters over 100
 // connections, each updated once per round.
 void BM_ParameterCacheStoresPublishedStates(benchmark::State& state)
@@ -80,18 +98,9 @@ void BM_ParameterCacheStoresPublishedStates(benchmark::State& state)
   TParameterCache cache(bus);
   TSimpleMQThreadReceiver publisher(bus);
   auto messages = StateMessages();
-  const auto& last = messages.back();
   int64_t sequence = 0;
-  const auto publishAndWait = [&] {
-    const int64_t lastSequence = PublishRound(publisher, messages, sequence);
-    TParameterState stored;
-    while (!cache.TryGetParameterState(last.Connection, last.Parameter, stored) || stored.UpdateSeq != lastSequence)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-  };
-  publishAndWait();  // creates the entries
-  for (auto _ : state)
-    publishAndWait();
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(messages.size()));
+  StoreRounds(state, cache, messages.back(), messages.size(),
+              [&] { return PublishRound(publisher, messages, sequence); });
 }
 BENCHMARK(BM_ParameterCacheStoresPublishedStates)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -104,10 +113,9 @@ void BM_ParameterCacheStoresPublishedBatches(benchmark::State& state)
   TParameterCache cache(bus);
   const TGUID publisher = NewGUID();
   auto messages = StateMessages();
-  const auto& last = messages.back();
   int64_t sequence = 0;
   std::vector<ISimpleMQMessagePtr> batch;
-  const auto publishAndWait = [&] {
+  StoreRounds(state, cache, messages.back(), messages.size(), [&] {
     for (auto& message : messages) {
       message.State.UpdateSeq = ++sequence;
       batch.push_back(NewDataMessage<TParameterStateChangeMessage>(publisher, TGUID(), message));
@@ -115,14 +123,8 @@ void BM_ParameterCacheStoresPublishedBatches(benchmark::State& state)
         bus.PublishAll(batch);
     }
     bus.PublishAll(batch);
-    TParameterState stored;
-    while (!cache.TryGetParameterState(last.Connection, last.Parameter, stored) || stored.UpdateSeq != sequence)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-  };
-  publishAndWait();  // creates the entries
-  for (auto _ : state)
-    publishAndWait();
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(messages.size()));
+    return sequence;
+  });
 }
 BENCHMARK(BM_ParameterCacheStoresPublishedBatches)->Unit(benchmark::kMillisecond)->UseRealTime();
 
