@@ -4,8 +4,8 @@
 // queue each. Compare items_per_second (delivered messages) of the two.
 //
 // Quiet receiver: the latency of a lone message to a receiver that gets nothing else, on an idle bus
-// (the baseline) and while another publisher floods two other receivers; median and 99th percentile,
-// and the flood's deliveries per second beside them.
+// (the baseline) and while another publisher floods two other receivers, one message at a time or in
+// batches; median and 99th percentile, and the flood's deliveries per second beside them.
 
 #include <benchmark/benchmark.h>
 
@@ -171,10 +171,17 @@ struct LoneRecord {
 };
 
 // Publishes parameter updates from a publisher of its own for as long as it lives, keeping at most
-// MaxInFlight of them published and not yet delivered, so that the bus always has a backlog.
+// MaxInFlight of them published and not yet delivered, so that the bus always has a backlog; one
+// by one, or in batches of BatchSize put on the bus in one step, as a connection publishes what one
+// incoming message changed.
 class Flood {
 public:
-  explicit Flood(TSimpleMQBus& iBus) : fBus(iBus), fThread([this](std::stop_token iStop) { Run(iStop); }) {}
+  static constexpr int64_t BatchSize = 100;
+
+  Flood(TSimpleMQBus& iBus, bool iInBatches)
+    : fBus(iBus), fInBatches(iInBatches), fThread([this](std::stop_token iStop) { Run(iStop); })
+  {
+  }
 
   void Delivered() { fDelivered.fetch_add(1, std::memory_order_relaxed); }
   int64_t Deliveries() const { return fDelivered.load(std::memory_order_relaxed); }
@@ -186,17 +193,26 @@ private:
   {
     const TGUID sender = NewGUID();
     int64_t published = 0;
+    std::vector<ISimpleMQMessagePtr> batch;
     while (!iStop.stop_requested()) {
       if (published - Deliveries() / Subscribers >= MaxInFlight) {
         std::this_thread::yield();
         continue;
       }
-      fBus.PublishData(sender, ParameterUpdate{1, static_cast<int32_t>(published % 64), published, 0.5});
+      const ParameterUpdate update{1, static_cast<int32_t>(published % 64), published, 0.5};
       ++published;
+      if (!fInBatches) {
+        fBus.PublishData(sender, update);
+        continue;
+      }
+      batch.push_back(NewDataMessage<ParameterUpdate>(sender, TGUID(), update));
+      if (published % BatchSize == 0)
+        fBus.PublishAll(batch);
     }
   }
 
   TSimpleMQBus& fBus;
+  const bool fInBatches;
   std::atomic<int64_t> fDelivered = 0;
   std::jthread fThread;  // last: stopped before the counters go
 };
@@ -233,7 +249,7 @@ void BM_QuietReceiverLatency(benchmark::State& state)
   });
   const TGUID loneSender = NewGUID();
   if (flooded)
-    flood.emplace(bus);
+    flood.emplace(bus, state.range(0) == 2);
   // Let the flood reach its backlog before measuring.
   std::this_thread::sleep_for(std::chrono::milliseconds(flooded ? 200 : 0));
 
@@ -257,6 +273,7 @@ void BM_QuietReceiverLatency(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_QuietReceiverLatency)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(3000)->UseRealTime();
+// flood: 0 none (the baseline), 1 one message at a time, 2 in batches.
+BENCHMARK(BM_QuietReceiverLatency)->ArgName("flood")->Arg(0)->Arg(1)->Arg(2)->Iterations(3000)->UseRealTime();
 BENCHMARK(BM_BusDelivery)->ArgName("publishers")->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareHandOffBaseline)->ArgName("publishers")->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 // An HTTP client connection in JSON mode polling the real test server on loopback: one poll of a
 // 1 MB body of 10,000 leaves, from the GET until the parameter cache holds the state of the last
-// leaf, by a connection that has published nothing yet (so every leaf is new). Beside it, in the
-// same run, parsing the same body alone (the baseline) and fetching it alone.
+// leaf. The first poll is made by a connection that has published nothing yet (so every leaf is
+// new); the steady poll by one connection that polls two bodies in turn, each leaf of one differing
+// from the other's (so every leaf changes). Beside them, in the same run, parsing the same body
+// alone (the baseline) and fetching it alone.
 
 #include <benchmark/benchmark.h>
 
@@ -21,22 +23,25 @@ constexpr int Channels = 1000;  // ten leaves each
 const std::string LastLeaf = "data/ch" + std::to_string(Channels - 1) + "/note";
 
 // A studio status document: per channel a label, numbers, flags and texts, about 100 bytes a leaf.
-std::string StatusBody()
+// Every leaf of variant 1 differs from the same leaf of variant 0.
+std::string StatusBody(int iVariant = 0)
 {
   // Long texts, as devices give them.
-  const auto text = [](const std::string& iStart, int iChannel) {
-    return "\"" + iStart + " " + std::to_string(iChannel) +
+  const auto text = [iVariant](const std::string& iStart, int iChannel) {
+    return "\"" + iStart + " " + std::to_string(iChannel) + (iVariant ? " (changed)" : "") +
            " - studio A, presenter desk, left position, cardioid capsule; routed through the main router, primary path;"
            " monitored on the talkback bus, with the backup path through the second router standing by\"";
   };
+  const auto flag = [iVariant](bool iSet) { return iSet != (iVariant != 0) ? "true" : "false"; };
   std::string body = "{";
   for (int channel = 0; channel < Channels; ++channel) {
     body += (channel ? ",\"ch" : "\"ch") + std::to_string(channel) + "\":{" + "\"label\":" + text("Microphone", channel) +
-            ",\"level\":-" + std::to_string(channel % 60) + ".25" + ",\"gain\":" + std::to_string(channel % 40) +
-            ",\"mute\":" + (channel % 2 ? "true" : "false") + ",\"onAir\":" + (channel % 3 ? "true" : "false") +
-            ",\"source\":" + text("Stagebox input", channel) + ",\"peak\":-" + std::to_string(channel % 20) + ".5" +
-            ",\"id\":" + std::to_string(100000 + channel) + ",\"group\":" + text("On-air group", channel % 8) +
-            ",\"note\":" + text("No remarks for channel", channel) + "}";
+            ",\"level\":-" + std::to_string(channel % 60 + iVariant) + ".25" +
+            ",\"gain\":" + std::to_string(channel % 40 + iVariant) + ",\"mute\":" + flag(channel % 2) +
+            ",\"onAir\":" + flag(channel % 3) + ",\"source\":" + text("Stagebox input", channel) + ",\"peak\":-" +
+            std::to_string(channel % 20 + iVariant) + ".5" + ",\"id\":" + std::to_string(100000 + channel + iVariant) +
+            ",\"group\":" + text("On-air group", channel % 8) + ",\"note\":" + text("No remarks for channel", channel) +
+            "}";
   }
   return body + "}";
 }
@@ -47,6 +52,7 @@ struct PollBed {
   TParameterCache Cache{Bus};
   THTTPClientConnectionConfigData Config;
   std::string Body = StatusBody();
+  std::string ChangedBody = StatusBody(1);
 
   PollBed()
   {
@@ -92,19 +98,26 @@ void BM_HTTPClientFetchAlone(benchmark::State& state)
 }
 BENCHMARK(BM_HTTPClientFetchAlone)->Unit(benchmark::kMillisecond);
 
+// Polls once and waits until the cache holds the last leaf's state of this poll.
+void PollIntoTheCache(TPollingConnection& ioConnection)
+{
+  const int64_t before = NextParameterSequence();
+  ioConnection.Poll();
+  for (TParameterState last; !Bed().Cache.TryGetParameterState("http-1", LastLeaf, last) || last.UpdateSeq < before;)
+    std::this_thread::yield();
+}
+
 void BM_HTTPClientPollIntoTheCache(benchmark::State& state)
 {
   PollBed& bed = Bed();
+  bed.Server.Route("/status.json", THTTPTestRoute(bed.Body));
   for (auto _ : state) {
     state.PauseTiming();
     auto connection = std::make_unique<TPollingConnection>(TConnectionContext{&bed.Bus, &bed.Cache}, bed.Config);
     connection->Start();
-    const int64_t before = NextParameterSequence();
     state.ResumeTiming();
 
-    connection->Poll();
-    for (TParameterState last; !bed.Cache.TryGetParameterState("http-1", LastLeaf, last) || last.UpdateSeq < before;)
-      std::this_thread::yield();
+    PollIntoTheCache(*connection);
 
     state.PauseTiming();
     connection->Stop();
@@ -114,5 +127,26 @@ void BM_HTTPClientPollIntoTheCache(benchmark::State& state)
   SetBodyCounters(state);
 }
 BENCHMARK(BM_HTTPClientPollIntoTheCache)->Unit(benchmark::kMillisecond);
+
+// Every leaf changed since the connection's last poll.
+void BM_HTTPClientSteadyPollIntoTheCache(benchmark::State& state)
+{
+  PollBed& bed = Bed();
+  TPollingConnection connection(TConnectionContext{&bed.Bus, &bed.Cache}, bed.Config);
+  connection.Start();
+  bed.Server.Route("/status.json", THTTPTestRoute(bed.ChangedBody));
+  PollIntoTheCache(connection);
+  int polls = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bed.Server.Route("/status.json", THTTPTestRoute(++polls % 2 ? bed.Body : bed.ChangedBody));
+    state.ResumeTiming();
+
+    PollIntoTheCache(connection);
+  }
+  connection.Stop();
+  SetBodyCounters(state);
+}
+BENCHMARK(BM_HTTPClientSteadyPollIntoTheCache)->Unit(benchmark::kMillisecond);
 
 }  // namespace

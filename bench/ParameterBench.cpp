@@ -72,6 +72,24 @@ int64_t PublishRound(TSimpleMQReceiver& ioPublisher, std::vector<TParameterState
   return ioSequence;
 }
 
+// Times the rounds of (a): iPublishRound publishes every message once with fresh sequence numbers
+// and returns the last one's; a round ends when the cache holds the last message's state.
+template <class PublishRound>
+void StoreRounds(benchmark::State& state, TParameterCache& iCache, const TParameterStateChangeMessage& iLast,
+                 size_t iCount, PublishRound iPublishRound)
+{
+  const auto publishAndWait = [&] {
+    const int64_t lastSequence = iPublishRound();
+    TParameterState stored;
+    while (!iCache.TryGetParameterState(iLast.Connection, iLast.Parameter, stored) || stored.UpdateSeq != lastSequence)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  };
+  publishAndWait();  // creates the entries
+  for (auto _ : state)
+    publishAndWait();
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(iCount));
+}
+
 // (a) State messages published on the bus and stored by the cache: 100,000 parameters over 100
 // connections, each updated once per round.
 void BM_ParameterCacheStoresPublishedStates(benchmark::State& state)
@@ -80,20 +98,35 @@ void BM_ParameterCacheStoresPublishedStates(benchmark::State& state)
   TParameterCache cache(bus);
   TSimpleMQThreadReceiver publisher(bus);
   auto messages = StateMessages();
-  const auto& last = messages.back();
   int64_t sequence = 0;
-  const auto publishAndWait = [&] {
-    const int64_t lastSequence = PublishRound(publisher, messages, sequence);
-    TParameterState stored;
-    while (!cache.TryGetParameterState(last.Connection, last.Parameter, stored) || stored.UpdateSeq != lastSequence)
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-  };
-  publishAndWait();  // creates the entries
-  for (auto _ : state)
-    publishAndWait();
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(messages.size()));
+  StoreRounds(state, cache, messages.back(), messages.size(),
+              [&] { return PublishRound(publisher, messages, sequence); });
 }
 BENCHMARK(BM_ParameterCacheStoresPublishedStates)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// (a) again, published as connections publish what one incoming message or poll changed: in
+// batches of 100 messages, each batch put on the bus in one step.
+void BM_ParameterCacheStoresPublishedBatches(benchmark::State& state)
+{
+  constexpr size_t BatchSize = 100;
+  TSimpleMQBus bus;
+  TParameterCache cache(bus);
+  const TGUID publisher = NewGUID();
+  auto messages = StateMessages();
+  int64_t sequence = 0;
+  std::vector<ISimpleMQMessagePtr> batch;
+  StoreRounds(state, cache, messages.back(), messages.size(), [&] {
+    for (auto& message : messages) {
+      message.State.UpdateSeq = ++sequence;
+      batch.push_back(NewDataMessage<TParameterStateChangeMessage>(publisher, TGUID(), message));
+      if (batch.size() == BatchSize)
+        bus.PublishAll(batch);
+    }
+    bus.PublishAll(batch);
+    return sequence;
+  });
+}
+BENCHMARK(BM_ParameterCacheStoresPublishedBatches)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The cache's own part of (a): the same rounds handed to the cache directly, without the bus.
 void BM_ParameterCacheStoresStatesDirectly(benchmark::State& state)

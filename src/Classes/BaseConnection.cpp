@@ -87,6 +87,44 @@ void TBaseConnection::Stop()
   DoStop();
 }
 
+namespace {
+
+// The innermost batch open on this thread; each one links to the one open before it.
+thread_local TBaseConnection::TPublishBatch* tOpenBatch = nullptr;
+
+}  // namespace
+
+TBaseConnection::TPublishBatch::TPublishBatch(TBaseConnection& iConnection)
+  : fConnection(iConnection), fOuter(tOpenBatch), fJoined(iConnection.OpenBatch() != nullptr)
+{
+  if (!fJoined)
+    tOpenBatch = this;
+}
+
+TBaseConnection::TPublishBatch::~TPublishBatch()
+{
+  if (fJoined)
+    return;
+  tOpenBatch = fOuter;
+  if (!fMessages.empty())
+    fConnection.fMessageReceiver->Bus().PublishAll(fMessages);
+}
+
+TDateTime TBaseConnection::TPublishBatch::Timestamp()
+{
+  if (!fTimestamp)
+    fTimestamp = Now();
+  return *fTimestamp;
+}
+
+TBaseConnection::TPublishBatch* TBaseConnection::OpenBatch() const
+{
+  for (TPublishBatch* batch = tOpenBatch; batch; batch = batch->fOuter)
+    if (&batch->fConnection == this)
+      return batch;
+  return nullptr;
+}
+
 void TBaseConnection::SetState(TConnectionSubState iState)
 {
   if (fState.load(std::memory_order_relaxed) == iState)

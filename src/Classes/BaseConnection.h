@@ -3,12 +3,14 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "Classes/DateTime.h"
 #include "Classes/Format.h"
 #include "Classes/GlobalTypes.h"
 #include "Classes/PersistentStorageInterface.h"
@@ -117,6 +119,32 @@ public:
   TConnectionSubState State() const { return fState.load(std::memory_order_relaxed); }
   const std::string& ConnectionID() const { return fConnectionID; }
 
+  // While one lives, what the connection publishes on the thread that made it (states, log lines,
+  // link states) is gathered, and put on the bus in one step when it ends: one lock and at most one
+  // wake-up of the bus's thread for all that one incoming message or one poll changes. Receivers
+  // get the messages one by one, in the order they were published. A batch made while one of the
+  // same connection is open on the thread joins that one. Make and free it on one thread, around
+  // the handling of what arrived, never around a wait.
+  class TPublishBatch {
+  public:
+    explicit TPublishBatch(TBaseConnection& iConnection);
+    ~TPublishBatch();
+    TPublishBatch(const TPublishBatch&) = delete;
+    TPublishBatch& operator=(const TPublishBatch&) = delete;
+
+    // The time stamp of the states the batch publishes: the clock is read once, when first asked.
+    TDateTime Timestamp();
+
+  private:
+    friend class TBaseConnection;
+
+    TBaseConnection& fConnection;
+    TPublishBatch* const fOuter;  // the batch open on this thread before this one
+    const bool fJoined;           // a batch of the same connection was open: that one publishes
+    std::vector<ISimpleMQMessagePtr> fMessages;
+    std::optional<TDateTime> fTimestamp;
+  };
+
 protected:
   // Publishes a TConnectionSubStateMessage when the state changes; the same state publishes nothing.
   // A connection changes its sub-state from one thread at a time.
@@ -157,12 +185,19 @@ protected:
       Log(TLogLevel::llDebug, Format(iFormat, iArgs...));
   }
 
-  // The record is copied into the message, or moved when it is a temporary.
+  // The record is copied into the message, or moved when it is a temporary. Inside a batch of this
+  // connection (TPublishBatch) it waits for the batch's end.
   template <class T>
   void PublishData(T&& iData)
   {
-    fMessageReceiver->PublishData(std::forward<T>(iData));
+    if (TPublishBatch* batch = OpenBatch())
+      batch->fMessages.push_back(
+          NewDataMessage<std::remove_cvref_t<T>>(fMessageReceiver->Handle(), TGUID(), std::forward<T>(iData)));
+    else
+      fMessageReceiver->PublishData(std::forward<T>(iData));
   }
+  // The batch of this connection open on the calling thread, or nullptr.
+  TPublishBatch* OpenBatch() const;
   // Runs iHandler(record) on the connection's receiver thread for every T the bus delivers, until
   // Stop; exceptions are swallowed by the receiver.
   template <class T, class THandler>

@@ -168,8 +168,6 @@ void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, co
                                                bool iOnlyIfChanged)
 {
   TParameterState state;
-  state.CurrentValue = iValue;
-  state.ValueKnown = true;
   TSharedString path;
   {
     // The sequence number is taken under the lock, so that of two threads reporting the same
@@ -189,7 +187,12 @@ void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, co
     path = published->Path;
     state.UpdateSeq = NextParameterSequence();
   }
-  state.StateUpdated = Now();
+  // The value is copied only once it is known to be published.
+  state.CurrentValue = iValue;
+  state.ValueKnown = true;
+  // The states of one batch share one reading of the clock.
+  TPublishBatch* const batch = OpenBatch();
+  state.StateUpdated = batch ? batch->Timestamp() : Now();
   PublishData(TParameterStateChangeMessage(fSharedConnectionID, std::move(path), std::move(state)));
 }
 

@@ -109,7 +109,8 @@ protected:
   // AdmitParameter). With iOnlyIfChanged a value equal to the last
   // one published so for the path publishes nothing; without it the value is published and the
   // last-value cache is neither read nor written (an echo of a set request goes this way, so the
-  // device's own reports are still compared with what it reported last). Callable from any thread.
+  // device's own reports are still compared with what it reported last). Callable from any thread;
+  // inside a TPublishBatch the state waits for the batch's end and carries the batch's time stamp.
   void UpdateParameter(const std::string& iParameter, const TParameterValue& iValue, bool iOnlyIfChanged);
   // Declares a parameter found at run time in the parameter cache, unless the limit refuses it.
   void DeclareParameter(const TParameterInfo& iInfo);

@@ -22,8 +22,10 @@ TParameterInfo TParameterCache::InfoOf(std::string_view iID, const TParameterCac
 TParameterCache::TParameterCache(TSimpleMQBus& iMessageBus)
     : fMessageReceiver(std::make_unique<TSimpleMQThreadReceiver>(iMessageBus))
 {
-  fMessageReceiver->SubscribeData<TParameterStateChangeMessage>(
-      [this](TSimpleMQReceiver&, const TParameterStateChangeMessage& iMessage) { UpdateParameterState(iMessage); });
+  fMessageReceiver->SubscribeDataBatch<TParameterStateChangeMessage>(
+      [this](TSimpleMQReceiver&, std::span<const TParameterStateChangeMessage* const> iMessages) {
+        UpdateParameterStates(iMessages);
+      });
 }
 
 TParameterCache::~TParameterCache()
@@ -131,6 +133,18 @@ void TParameterCache::DeclareDynamicParameter(std::string_view iConnection, cons
 void TParameterCache::UpdateParameterState(const TParameterStateChangeMessage& iMessage)
 {
   std::lock_guard lock(fLock);
+  StoreParameterState(iMessage);
+}
+
+void TParameterCache::UpdateParameterStates(std::span<const TParameterStateChangeMessage* const> iMessages)
+{
+  std::lock_guard lock(fLock);
+  for (const TParameterStateChangeMessage* message : iMessages)
+    StoreParameterState(*message);
+}
+
+void TParameterCache::StoreParameterState(const TParameterStateChangeMessage& iMessage)
+{
   bool created;
   auto& item = GetOrCreateWrapper(GetConnectionTable(iMessage.Connection), iMessage.Parameter, true, created).CacheItem;
   if (created)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,8 @@ public:
   // gets an entry described with the type of its first value. A state older than the stored one is
   // dropped (TParameterState::Supersedes).
   void UpdateParameterState(const TParameterStateChangeMessage& iMessage);
+  // Stores the reported states in order, under one lock; how the cache takes them from the bus.
+  void UpdateParameterStates(std::span<const TParameterStateChangeMessage* const> iMessages);
 
   // The connection's entries sorted by ID in natural order; empty for an unknown connection.
   std::vector<TParameterCacheItem> GetParameterCache(std::string_view iConnection) const;
@@ -90,6 +93,8 @@ private:
   TParameterCacheWrapper& GetOrCreateWrapper(TConnectionRecord& ioRecord, std::string_view iParameter, bool iIsDynamic,
                                              bool& oCreated);
   void StoreInfo(TParameterCacheWrapper& ioWrapper, const TParameterInfo& iInfo);
+  // UpdateParameterState under the lock.
+  void StoreParameterState(const TParameterStateChangeMessage& iMessage);
   static void RememberCaption(TConnectionRecord& ioRecord, const std::string& iParameter,
                               const TParameterCacheWrapper& iWrapper);
   const TParameterCacheWrapper* FindWrapper(std::string_view iConnection, std::string_view iParameter) const;

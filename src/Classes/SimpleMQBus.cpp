@@ -36,6 +36,11 @@ void TSimpleMQBus::Publish(ISimpleMQMessagePtr iMessage)
   fDispatchQueue.Enqueue(std::move(iMessage));
 }
 
+void TSimpleMQBus::PublishAll(std::vector<ISimpleMQMessagePtr>& ioMessages)
+{
+  fDispatchQueue.EnqueueAll(ioMessages);
+}
+
 void TSimpleMQBus::Publish(const TGUID& iSender, std::unique_ptr<const TSimpleMQPayload<>> iPayload)
 {
   SendTo(iSender, TGUID(), std::move(iPayload));

@@ -37,6 +37,10 @@ public:
   void RemoveReceiver(const TGUID& iHandle);
 
   void Publish(ISimpleMQMessagePtr iMessage);
+  // Publishes every message of ioMessages in one step (one lock, at most one wake-up of the dispatch
+  // thread) and leaves ioMessages empty. Every receiver gets them exactly as if they had been
+  // published one by one, in this order.
+  void PublishAll(std::vector<ISimpleMQMessagePtr>& ioMessages);
   void Publish(const TGUID& iSender, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
   void SendTo(const TGUID& iSender, const TGUID& iReceiver, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
 

@@ -16,22 +16,42 @@ TSimpleMQDispatchQueue::TSimpleMQDispatchQueue(const std::string& iThreadName, T
 
 void TSimpleMQDispatchQueue::Enqueue(ISimpleMQMessagePtr iMessage)
 {
-  const TGUID sender = iMessage->GetSender();
   bool wake = false;
   {
     std::lock_guard lock(fLock);
-    if (fLanes.size() >= MaxLanes && !fLanes.contains(sender))
-      std::erase_if(fLanes, [](const auto& iLane) { return iLane.second.empty(); });
-    std::deque<ISimpleMQMessagePtr>& lane = fLanes[sender];
-    if (lane.empty()) {
-      // Only an idle thread needs a signal: a busy one finds the new turn after its slice.
-      wake = fTurns.empty();
-      fTurns.push_back(sender);
-    }
-    lane.push_back(std::move(iMessage));
+    wake = Append(std::move(iMessage));
   }
   if (wake)
     fThread.SignalEvent();
+}
+
+void TSimpleMQDispatchQueue::EnqueueAll(std::vector<ISimpleMQMessagePtr>& ioMessages)
+{
+  bool wake = false;
+  {
+    std::lock_guard lock(fLock);
+    for (ISimpleMQMessagePtr& message : ioMessages)
+      wake = Append(std::move(message)) || wake;
+  }
+  ioMessages.clear();
+  if (wake)
+    fThread.SignalEvent();
+}
+
+bool TSimpleMQDispatchQueue::Append(ISimpleMQMessagePtr iMessage)
+{
+  const TGUID sender = iMessage->GetSender();
+  if (fLanes.size() >= MaxLanes && !fLanes.contains(sender))
+    std::erase_if(fLanes, [](const auto& iLane) { return iLane.second.empty(); });
+  std::deque<ISimpleMQMessagePtr>& lane = fLanes[sender];
+  bool wake = false;
+  if (lane.empty()) {
+    // Only an idle thread needs a signal: a busy one finds the new turn after its slice.
+    wake = fTurns.empty();
+    fTurns.push_back(sender);
+  }
+  lane.push_back(std::move(iMessage));
+  return wake;
 }
 
 bool TSimpleMQDispatchQueue::TakeSlice(std::vector<ISimpleMQMessagePtr>& oSlice)

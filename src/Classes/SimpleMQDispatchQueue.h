@@ -31,10 +31,17 @@ public:
   TSimpleMQDispatchQueue& operator=(const TSimpleMQDispatchQueue&) = delete;
 
   void Enqueue(ISimpleMQMessagePtr iMessage);
+  // Appends every message of ioMessages, in order, to its sender's lane under one lock with at most
+  // one wake-up, and leaves ioMessages empty: the thread serves them exactly as if each had been
+  // enqueued on its own.
+  void EnqueueAll(std::vector<ISimpleMQMessagePtr>& ioMessages);
 
 private:
   static constexpr size_t MaxLanes = 64;
 
+  // Under the lock: appends the message to its sender's lane. True when the thread may be idle and
+  // needs a signal.
+  bool Append(ISimpleMQMessagePtr iMessage);
   void Run(TSimpleThread::TControl& iThread);
   // Moves the next lane's slice into oSlice; false when no lane holds a message.
   bool TakeSlice(std::vector<ISimpleMQMessagePtr>& oSlice);

@@ -38,6 +38,12 @@ public:
     fFilter.Add(iPayloadClass);
   }
 
+  void AddRunEndHandler(std::function<void(TSimpleMQReceiver&)> iHandler)
+  {
+    std::lock_guard lock(fHandlerLock);
+    fRunEndHandlers.push_back(std::move(iHandler));
+  }
+
   void DispatchToHandlers(const ISimpleMQMessagePtr& iMessage)
   {
     std::lock_guard lock(fHandlerLock);
@@ -46,6 +52,14 @@ public:
     const size_t count = fHandlers.size();
     for (size_t i = 0; i < count && !fClosed.load(std::memory_order_acquire); ++i)
       RunReportingExceptions([&] { fHandlers[i](fOwner, iMessage); });
+  }
+
+  void EndRun()
+  {
+    std::lock_guard lock(fHandlerLock);
+    const size_t count = fRunEndHandlers.size();
+    for (size_t i = 0; i < count && !fClosed.load(std::memory_order_acquire); ++i)
+      RunReportingExceptions([&] { fRunEndHandlers[i](fOwner); });
   }
 
   void Close()
@@ -64,6 +78,7 @@ private:
   std::atomic<bool> fClosed = false;
   std::recursive_mutex fHandlerLock;
   std::deque<TSimpleMQMessageEvent> fHandlers;
+  std::deque<std::function<void(TSimpleMQReceiver&)>> fRunEndHandlers;
 };
 
 TSimpleMQReceiver::TSimpleMQReceiver(TSimpleMQBus& iBus) : fBus(iBus), fCore(std::make_shared<TCore>(*this)) {}
@@ -83,6 +98,11 @@ void TSimpleMQReceiver::AddHandler(TSimpleMQMessageEvent iHandler, const std::ty
   fCore->AddHandler(std::move(iHandler), iPayloadClass);
 }
 
+void TSimpleMQReceiver::AddRunEndHandler(std::function<void(TSimpleMQReceiver&)> iHandler)
+{
+  fCore->AddRunEndHandler(std::move(iHandler));
+}
+
 void TSimpleMQReceiver::Publish(std::unique_ptr<const TSimpleMQPayload<>> iPayload)
 {
   fBus.Publish(fHandle, std::move(iPayload));
@@ -96,6 +116,11 @@ void TSimpleMQReceiver::SendTo(const TGUID& iReceiver, std::unique_ptr<const TSi
 std::function<void(const ISimpleMQMessagePtr&)> TSimpleMQReceiver::DispatchToHandlers() const
 {
   return [core = fCore](const ISimpleMQMessagePtr& iMessage) { core->DispatchToHandlers(iMessage); };
+}
+
+std::function<void()> TSimpleMQReceiver::EndOfRun() const
+{
+  return [core = fCore] { core->EndRun(); };
 }
 
 void TSimpleMQReceiver::Register(TForwardMessages iForward)
@@ -122,6 +147,7 @@ TSimpleMQThreadReceiver::TSimpleMQThreadReceiver(TSimpleMQBus& iBus)
   fQueue.SetOnProcessItem([dispatch = DispatchToHandlers()](TAsyncQueue<ISimpleMQMessagePtr>&,
                                                             const ISimpleMQMessagePtr& iMessage,
                                                             bool&) { dispatch(iMessage); });
+  fQueue.SetOnBatchDone([endOfRun = EndOfRun()](TAsyncQueue<ISimpleMQMessagePtr>&) { endOfRun(); });
   Register([queue = &fQueue](std::vector<ISimpleMQMessagePtr>& ioMessages) { queue->EnqueueAll(ioMessages); });
   fQueue.Thread().Start();
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -28,6 +29,11 @@ public:
   using TSimpleMQPayloadEvent = std::function<void(TSimpleMQReceiver& Sender, const T& iPayload)>;
   template <class T>
   using TSimpleMQPayloadDataEvent = std::function<void(TSimpleMQReceiver& Sender, const T& iData)>;
+  template <class T>
+  using TSimpleMQPayloadDataBatchEvent = std::function<void(TSimpleMQReceiver& Sender, std::span<const T* const> iData)>;
+
+  // The most records a batch handler gets at once (see SubscribeDataBatch).
+  static constexpr size_t MaxDataBatch = 1024;
 
   virtual ~TSimpleMQReceiver();
   TSimpleMQReceiver(const TSimpleMQReceiver&) = delete;
@@ -72,6 +78,23 @@ public:
         });
   }
 
+  // Calls iHandler with the records of the TSimpleMQPayload<T> messages, in delivery order, several
+  // at a time: those among the messages the receiver's thread took in one step (at most
+  // MaxDataBatch), once it has handed them one by one to the other handlers. For a handler that
+  // does per batch what it would otherwise do per record, such as taking a lock.
+  template <class T>
+  void SubscribeDataBatch(TSimpleMQPayloadDataBatchEvent<T> iHandler)
+  {
+    auto batch = std::make_shared<TDataBatch<T>>(std::move(iHandler));
+    AddHandler(
+        [batch](TSimpleMQReceiver& Sender, const ISimpleMQMessagePtr& iMessage) {
+          if (typeid(iMessage->GetPayload()) == typeid(TSimpleMQPayload<T>))
+            batch->Add(Sender, iMessage);
+        },
+        &typeid(TSimpleMQPayload<T>));
+    AddRunEndHandler([batch](TSimpleMQReceiver& Sender) { batch->Deliver(Sender); });
+  }
+
   void Publish(std::unique_ptr<const TSimpleMQPayload<>> iPayload);
   void SendTo(const TGUID& iReceiver, std::unique_ptr<const TSimpleMQPayload<>> iPayload);
 
@@ -94,6 +117,10 @@ protected:
   // receiver is freed (it then does nothing), so a handler thread may outlive its receiver by the
   // rest of a handler call.
   std::function<void(const ISimpleMQMessagePtr& iMessage)> DispatchToHandlers() const;
+  // Tells the handlers that the thread has handed on every message it took in one step, before it
+  // waits for more (batch handlers then get what they gathered). Valid after the receiver is freed
+  // like DispatchToHandlers.
+  std::function<void()> EndOfRun() const;
 
   // The last step of a subclass's constructor: from here on messages can arrive. The messages of a
   // dispatch slice are forwarded together; those whose payload no handler wants are passed over.
@@ -105,7 +132,45 @@ protected:
 private:
   class TCore;
 
+  // The records of a batch handler's messages, gathered until the run ends or MaxDataBatch is
+  // reached. Used on the handlers' thread only, under the handler lock.
+  template <class T>
+  class TDataBatch {
+  public:
+    explicit TDataBatch(TSimpleMQPayloadDataBatchEvent<T> iHandler) : fHandler(std::move(iHandler)) {}
+
+    void Add(TSimpleMQReceiver& Sender, const ISimpleMQMessagePtr& iMessage)
+    {
+      fMessages.push_back(iMessage);  // keeps the record alive until it is delivered
+      fRecords.push_back(&static_cast<const TSimpleMQPayload<T>&>(iMessage->GetPayload()).Data());
+      if (fRecords.size() >= MaxDataBatch)
+        Deliver(Sender);
+    }
+
+    void Deliver(TSimpleMQReceiver& Sender)
+    {
+      if (fRecords.empty())
+        return;
+      // Delivered once, also when the handler raises.
+      struct TClear {
+        TDataBatch& Batch;
+        ~TClear()
+        {
+          Batch.fRecords.clear();
+          Batch.fMessages.clear();
+        }
+      } clear{*this};
+      fHandler(Sender, fRecords);
+    }
+
+  private:
+    const TSimpleMQPayloadDataBatchEvent<T> fHandler;
+    std::vector<ISimpleMQMessagePtr> fMessages;
+    std::vector<const T*> fRecords;
+  };
+
   void AddHandler(TSimpleMQMessageEvent iHandler, const std::type_info* iPayloadClass);
+  void AddRunEndHandler(std::function<void(TSimpleMQReceiver& Sender)> iHandler);
 
   TSimpleMQBus& fBus;
   TGUID fHandle;

@@ -7,8 +7,8 @@
 
 class TSimpleMQVCLReceiver::TPendingMessages : public std::enable_shared_from_this<TPendingMessages> {
 public:
-  explicit TPendingMessages(std::function<void(const ISimpleMQMessagePtr&)> iDispatch)
-      : fDispatch(std::move(iDispatch))
+  TPendingMessages(std::function<void(const ISimpleMQMessagePtr&)> iDispatch, std::function<void()> iEndOfRun)
+      : fDispatch(std::move(iDispatch)), fEndOfRun(std::move(iEndOfRun))
   {
   }
 
@@ -31,7 +31,8 @@ public:
 
   // On the GUI thread: hands the messages queued when it began to the handlers, one at a time and
   // outside the lock, so a handler may publish or open a modal dialog (whose event loop runs a
-  // nested drain that simply continues with the next message).
+  // nested drain that simply continues with the next message); then ends the run for the batch
+  // handlers.
   void Drain()
   {
     size_t budget;
@@ -57,6 +58,7 @@ public:
         PostWake();
       fDispatch(message);
     }
+    fEndOfRun();
   }
 
   // On the GUI thread, once the receiver has unregistered.
@@ -75,7 +77,9 @@ private:
         QCoreApplication::instance(), [self = shared_from_this()] { self->Drain(); }, Qt::QueuedConnection);
   }
 
-  const std::function<void(const ISimpleMQMessagePtr&)> fDispatch;  // does nothing once the receiver is gone
+  // Both do nothing once the receiver is gone.
+  const std::function<void(const ISimpleMQMessagePtr&)> fDispatch;
+  const std::function<void()> fEndOfRun;
   std::mutex fLock;
   std::deque<ISimpleMQMessagePtr> fMessages;
   bool fWakePosted = false;  // a wake-up is on its way to the GUI thread
@@ -83,7 +87,7 @@ private:
 };
 
 TSimpleMQVCLReceiver::TSimpleMQVCLReceiver(TSimpleMQBus& iBus)
-    : TSimpleMQReceiver(iBus), fPendingMessages(std::make_shared<TPendingMessages>(DispatchToHandlers()))
+    : TSimpleMQReceiver(iBus), fPendingMessages(std::make_shared<TPendingMessages>(DispatchToHandlers(), EndOfRun()))
 {
   // A plain pointer: the forward is never called after Unregister, and a counted one would close a
   // cycle through the handler dispatch that the pending messages hold.

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "Classes/FakeConnection.h"
 
@@ -117,6 +120,47 @@ TEST_F(BaseParameterConnectionTest, PublishesChangedValuesWithIncreasingSequence
   EXPECT_TRUE(states[1].Connection.SharesTextWith(states[0].Connection));
   EXPECT_TRUE(states[2].Parameter.SharesTextWith(states[0].Parameter));
   EXPECT_TRUE(states[3].Parameter.SharesTextWith(states[0].Parameter));
+}
+
+TEST_F(BaseParameterConnectionTest, ABatchPublishesWhatItsThreadPublishedAtItsEndInOrderWithOneTimeStamp)
+{
+  // One receiver records states and log lines in the order of arrival.
+  TWaitable signal;
+  std::vector<std::string> seen;
+  TSimpleMQThreadReceiver order(Bed.Bus);
+  order.SubscribeData<TParameterStateChangeMessage>([&](TSimpleMQReceiver&, const TParameterStateChangeMessage& m) {
+    signal.Change([&] { seen.push_back(m.Parameter); });
+  });
+  order.SubscribeData<TLogMessage>([&](TSimpleMQReceiver&, const TLogMessage& m) {
+    signal.Change([&] { seen.push_back("log " + m.Text); });
+  });
+  const auto seenCount = [&] { return signal.Read([&] { return seen.size(); }); };
+  {
+    TBaseConnection::TPublishBatch batch(*Connection);
+    Connection->UpdateParameter("gpi/1", TParameterValue(true), true);
+    Connection->Log(TLogLevel::llInfo, "between");
+    {
+      TBaseConnection::TPublishBatch joined(*Connection);
+      Connection->UpdateParameter("gpi/2", TParameterValue(true), true);
+    }
+    // Another thread's messages do not wait for this thread's batch; the log line comes after
+    // whatever the connection published before it without a batch.
+    std::thread([&] {
+      Connection->UpdateParameter("gpi/3", TParameterValue(true), true);
+      Connection->Log(TLogLevel::llInfo, "probe");
+    }).join();
+    ASSERT_TRUE(signal.WaitFor([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seenCount(), 2u);
+  }
+  ASSERT_TRUE(signal.WaitFor([&] { return seen.size() >= 5; }));
+  EXPECT_EQ(signal.Read([&] { return seen; }),
+            (std::vector<std::string>{"gpi/3", "log probe", "gpi/1", "log between", "gpi/2"}));
+  ASSERT_TRUE(Bed.Recorder.WaitForStates(3));
+  const auto states = Bed.Recorder.States();
+  const TParameterState& first = states[1].State;
+  const TParameterState& second = states[2].State;
+  EXPECT_EQ(first.StateUpdated, second.StateUpdated);
+  EXPECT_LT(first.UpdateSeq, second.UpdateSeq);
 }
 
 TEST_F(BaseParameterConnectionTest, AnEchoLeavesTheLastValueCacheAlone)

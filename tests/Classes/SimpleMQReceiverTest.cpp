@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <numeric>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -95,6 +98,109 @@ TEST_F(ReceiverTest, EveryReceiverGetsEachMessageOnceInPublicationOrderPerPublis
   Flush(markers, Receivers);
   for (const Tally& tally : tallies)
     EXPECT_EQ(tally.received.Value(), Publishers * MessagesEach);
+}
+
+TEST_F(ReceiverTest, BatchesReachEveryReceiverWholeAndInOrderAmongOtherThreadsSingleMessages)
+{
+  // Publishers 0 and 1 send batches of 1 to 301 messages with a single message between two batches;
+  // 2 and 3 send single messages only. 1 and 2 share the empty sender handle, so they share a lane.
+  struct Batched {
+    int Publisher = 0;
+    int Sequence = 0;
+    int IndexInBatch = 0;  // -1: sent on its own
+  };
+  constexpr int Publishers = 4;
+  constexpr int MessagesEach = 6000;
+  constexpr int Receivers = 3;
+  TestCounter markers;
+  struct Tally {
+    TestCounter received;
+    std::vector<int> next = std::vector<int>(Publishers, 0);
+    std::pair<int, int> lastOfSharedLane{-1, -1};  // publisher and sequence
+    int outOfOrder = 0;
+    int splitBatches = 0;
+  };
+  std::vector<Tally> tallies(Receivers);
+  std::vector<std::unique_ptr<TSimpleMQThreadReceiver>> receivers;
+  for (Tally& tally : tallies) {
+    receivers.push_back(NewReceiver(markers));
+    receivers.back()->SubscribeData<Batched>([&tally](TSimpleMQReceiver&, const Batched& iRecord) {
+      tally.outOfOrder += iRecord.Sequence != tally.next[iRecord.Publisher]++;
+      if (iRecord.Publisher == 1 || iRecord.Publisher == 2) {
+        // A batch is queued whole: nothing of its lane comes between its messages.
+        if (iRecord.IndexInBatch > 0)
+          tally.splitBatches += tally.lastOfSharedLane != std::pair(1, iRecord.Sequence - 1);
+        tally.lastOfSharedLane = {iRecord.Publisher, iRecord.Sequence};
+      }
+      tally.received.Add();
+    });
+  }
+
+  std::vector<std::jthread> publishers;
+  for (int p = 0; p < Publishers; ++p)
+    publishers.emplace_back([this, p] {
+      const TGUID sender = p == 1 || p == 2 ? TGUID() : NewGUID();
+      std::vector<ISimpleMQMessagePtr> batch;
+      for (int s = 0, batches = 0; s < MessagesEach;) {
+        if (p >= 2 || batches % 2 == 1) {
+          fBus.PublishData(sender, Batched{p, s++, -1});
+        } else {
+          const int size = std::min(1 + batches * 37 % 301, MessagesEach - s);
+          for (int i = 0; i < size; ++i)
+            batch.push_back(NewDataMessage<Batched>(sender, TGUID(), Batched{p, s++, i}));
+          fBus.PublishAll(batch);
+          EXPECT_TRUE(batch.empty());
+        }
+        ++batches;
+      }
+    });
+  publishers.clear();
+
+  for (const Tally& tally : tallies) {
+    EXPECT_TRUE(tally.received.WaitFor(Publishers * MessagesEach));
+    EXPECT_EQ(tally.outOfOrder, 0);
+    EXPECT_EQ(tally.splitBatches, 0);
+  }
+  Flush(markers, Receivers);
+  for (const Tally& tally : tallies)
+    EXPECT_EQ(tally.received.Value(), Publishers * MessagesEach);
+}
+
+TEST_F(ReceiverTest, BatchHandlerGetsTheRecordsInOrderAfterTheOtherHandlersSawThemOneByOne)
+{
+  constexpr int Count = 3 * int(TSimpleMQReceiver::MaxDataBatch) + 5;
+  TestCounter markers, batchedCount;
+  auto receiver = NewReceiver(markers);
+  std::vector<int> single, batched;
+  size_t largestBatch = 0;
+  bool batchAfterSingles = true;
+  receiver->SubscribeData<int>([&](TSimpleMQReceiver&, const int& iValue) { single.push_back(iValue); });
+  receiver->SubscribeDataBatch<int>([&](TSimpleMQReceiver&, std::span<const int* const> iValues) {
+    largestBatch = std::max(largestBatch, iValues.size());
+    for (const int* value : iValues) {
+      batchAfterSingles = batchAfterSingles && *value < int(single.size());
+      batched.push_back(*value);
+    }
+    batchedCount.Add(int(iValues.size()));
+    if (iValues.front() == 0)
+      throw std::runtime_error("store failed");  // the batch is not offered again
+  });
+  std::vector<ISimpleMQMessagePtr> messages;
+  for (int i = 0; i < Count; ++i)
+    messages.push_back(NewDataMessage<int>(TGUID(), TGUID(), i));
+  testing::internal::CaptureStderr();
+  fBus.PublishAll(messages);
+  Flush(markers);
+  ASSERT_TRUE(batchedCount.WaitFor(Count));
+  Flush(markers);  // nothing more comes
+  testing::internal::GetCapturedStderr();
+
+  std::vector<int> expected(Count);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(single, expected);
+  EXPECT_EQ(batched, expected);
+  EXPECT_LE(largestBatch, TSimpleMQReceiver::MaxDataBatch);
+  EXPECT_TRUE(batchAfterSingles);
 }
 
 TEST_F(ReceiverTest, QuietReceiverGetsItsMessageWhileAnotherPublishersBacklogIsDispatched)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -88,6 +89,35 @@ TEST_F(SimpleMQVCLReceiverTest, HandlersRunOnTheGuiThreadInDeliveryOrder)
   std::iota(expected.begin(), expected.end(), 0);
   EXPECT_EQ(first, expected);
   EXPECT_EQ(second, expected);
+}
+
+TEST_F(SimpleMQVCLReceiverTest, ABatchIsHandledMessageByMessageAndABatchHandlerGetsItsRecordsInOrder)
+{
+  constexpr int Count = 3000;
+  TSimpleMQVCLReceiver receiver(fBus);
+  std::vector<int> single, batched;
+  receiver.SubscribeData<int>([&](TSimpleMQReceiver&, const int& iValue) { single.push_back(iValue); });
+  receiver.SubscribeDataBatch<int>([&](TSimpleMQReceiver&, std::span<const int* const> iValues) {
+    for (const int* value : iValues)
+      batched.push_back(*value);
+  });
+  TSimpleMQThreadReceiver sender(fBus);
+  std::thread publisher([&] {
+    std::vector<ISimpleMQMessagePtr> batch;
+    for (int i = 0; i < Count; ++i) {
+      batch.push_back(NewDataMessage<int>(sender.Handle(), TGUID(), i));
+      if (batch.size() == 700)
+        fBus.PublishAll(batch);
+    }
+    fBus.PublishAll(batch);
+  });
+  publisher.join();
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return batched.size() == Count; }, WaitMs));
+  std::vector<int> expected(Count);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(single, expected);
+  EXPECT_EQ(batched, expected);
 }
 
 TEST_F(SimpleMQVCLReceiverTest, MessagesAreHandledWhileAModalDialogRuns)

@@ -101,6 +101,7 @@ void TLWRPConnection::ClientDisconnect(TBaseSimpleTCPClient& iSender)
 void TLWRPConnection::ClientReceive(TBaseSimpleTCPClient& iSender)
 {
   const std::string line = iSender.ReadLnWithTimeout();
+  TPublishBatch batch(*this);  // a level line reports every channel
   fLineHandler.HandleLine(line, [this](const std::string& iParameter, const TParameterValue& iValue) {
     UpdateParameter(iParameter, iValue, false);
   });

@@ -93,6 +93,7 @@ void TDHDECPConnection::ClientReceive(TBaseSimpleTCPClient& iSender)
 {
   TDHDECPPacketBytes bytes;
   iSender.Connection().ReadBytes(bytes);
+  TPublishBatch batch(*this);  // a routing report changes an output and its group
   if (const auto logic = fReportHandler.HandlePacket(ReadDHDECPPacket(bytes)))
     LogicAnswered(*logic);
 }

@@ -73,6 +73,7 @@ void TEmberPlusConsumerConnection::ClientDisconnect(TBaseSimpleTCPClient& iSende
 void TEmberPlusConsumerConnection::ClientData(TBaseSimpleTCPClient& iSender, const std::vector<uint8_t>& iData)
 {
   TBaseBufferedAsyncTCPConnection::ClientData(iSender, iData);
+  TPublishBatch batch(*this);  // a reply reports many elements
   // One lock over the reading and the publishing: the matrices read about stay in the tree.
   auto guard = fConsumer.Guard();
   // What the provider sends wrongly it may send at its own rate: the errors are summed up.

@@ -3,7 +3,10 @@
 #include "Classes/FloatConvert.h"
 #include "Classes/TextEncoding.h"
 
+#include <charconv>
 #include <exception>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -104,32 +107,49 @@ void THTTPClientConnection::Poll()
   }
   // Valid UTF-8 as it is, anything else one byte per character.
   const std::string body = DecodeFileText(client.Get(fHTTPClientConfigData.URL));
-  if (fHTTPClientConfigData.ParseMode == THTTPClientParseMode::pmJSON)
-    PublishJSONValue("data", ParsePersistentJSON(body));
-  else
+  if (fHTTPClientConfigData.ParseMode == THTTPClientParseMode::pmJSON) {
+    const IPersistentStoragePtr root = ParsePersistentJSON(body);
+    TPublishBatch batch(*this);
+    std::string path = "data";
+    PublishJSONValue(path, root);
+  } else {
     UpdateParameter("data", TParameterValue(body), true);
+  }
 }
 
-void THTTPClientConnection::PublishJSONValue(const std::string& iPath, const IPersistentStoragePtr& iValue)
+void THTTPClientConnection::PublishJSONValue(std::string& ioPath, const IPersistentStoragePtr& iValue)
 {
+  const size_t length = ioPath.size();
+  // Makes ioPath the path of the container's member iName, below the container's own.
+  const auto toMember = [&](std::string_view iName) {
+    ioPath.resize(length);
+    ioPath += '/';
+    ioPath += iName;
+  };
   switch (iValue->GetType()) {
     case TPersistentType::ptArray: {
       const IPersistentArrayPtr array = iValue->AsArray();
-      for (int index = 0; index < array->GetCount(); ++index)
-        PublishJSONValue(iPath + "/" + std::to_string(index), array->GetItem(index));
-      return;
+      for (int index = 0; index < array->GetCount(); ++index) {
+        char digits[16];
+        toMember(std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), index).ptr));
+        PublishJSONValue(ioPath, array->GetItem(index));
+      }
+      break;
     }
     case TPersistentType::ptObject: {
       const IPersistentObjectPtr object = iValue->AsObject();
-      for (const std::string& name : object->GetNames())
-        PublishJSONValue(iPath + "/" + name, object->GetValue(name));
-      return;
+      for (const std::string& name : object->GetNames()) {
+        toMember(name);
+        PublishJSONValue(ioPath, object->GetValue(name));
+      }
+      break;
     }
     case TPersistentType::ptDateTime:
       return;  // the model holds no such values
     default:
-      // A leaf beyond the limit is dropped before its value is made.
-      if (AdmitParameter(iPath))
-        UpdateParameter(iPath, JSONLeafValue(*iValue), true);
+      // One look-up of the path, which also drops a new leaf beyond the parameter limit.
+      UpdateParameter(ioPath, JSONLeafValue(*iValue), true);
+      return;
   }
+  ioPath.resize(length);
 }

@@ -46,9 +46,10 @@ protected:
   void Poll();
   // The timer's callback: a failed poll is logged as an error and polling goes on.
   void PollTimerTick();
-  // Publishes a leaf at iPath, or each item of a container below it ("<path>/<index>",
-  // "<path>/<name>"); only values that changed are published.
-  void PublishJSONValue(const std::string& iPath, const IPersistentStoragePtr& iValue);
+  // Publishes a leaf at ioPath, or each item of a container below it ("<path>/<index>",
+  // "<path>/<name>"); only values that changed are published. ioPath is the one buffer the whole
+  // walk builds its paths in; it holds the same text again on return.
+  void PublishJSONValue(std::string& ioPath, const IPersistentStoragePtr& iValue);
 
 private:
   void WarnOfCredentialsInTheClear();
