@@ -358,8 +358,10 @@ TEST_F(ParameterCache, WhatIsSetOnASharedEntryShowsOnlyOnItsConnection)
 
 TEST_F(ParameterCache, ARemovedOrReconfiguredConnectionLetsGoOfItsTable)
 {
-  std::weak_ptr<const TStaticParameterTable> first = fCache.ShareStaticParameters(ConsoleList());
-  fCache.SetStaticParameters("A", first.lock());
+  auto table = fCache.ShareStaticParameters(ConsoleList());
+  const std::weak_ptr<const TStaticParameterTable> first = table;
+  fCache.SetStaticParameters("A", table);
+  table.reset();
   fCache.SetStaticParameters("B", ConsoleList());
   Report("A", "logic/1", true, 1);
 
