@@ -27,6 +27,9 @@ struct TParameterCacheItem {
 // (both exact): its description and its last known state, fed by the state messages on the bus,
 // which the cache takes on a receiver thread of its own. It also keeps, for the whole run, a caption
 // for every path ("connection/parameter") it has seen. Thread-safe; readers get copies.
+//
+// Connections that list equal static parameters share one table of their descriptions; each keeps
+// only the states reported for them and the entries of its own. Readers cannot tell the difference.
 class TParameterCache {
 public:
   explicit TParameterCache(TSimpleMQBus& iMessageBus);
