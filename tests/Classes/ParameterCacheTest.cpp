@@ -380,3 +380,11 @@ TEST_F(ParameterCache, ARemovedOrReconfiguredConnectionLetsGoOfItsTable)
   ASSERT_TRUE(fCache.TryGetParameterState("A", "logic/1", state));
   EXPECT_FALSE(state.ValueKnown) << "the removed entry's value went with it";
 }
+
+TEST_F(ParameterCache, APathListedTwiceIsDescribedByItsLastEntry)
+{
+  fCache.SetStaticParameters("A", {StaticInfo("x", "First"), StaticInfo("y", "Y"), StaticInfo("x", "Second")});
+  const auto items = fCache.GetParameterCache("A");
+  ASSERT_EQ(IDsOf(items), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(items[0].Info.Caption, "Second");
+}
