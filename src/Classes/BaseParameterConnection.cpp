@@ -67,6 +67,13 @@ std::vector<TParameterInfo> TBaseParameterConnectionConfigData::EnumerateParamet
   return result;
 }
 
+std::vector<std::string_view> TBaseParameterConnectionConfigData::KeysBesideStaticParameters() const
+{
+  auto keys = CredentialKeys();
+  keys.insert(keys.end(), {"ID", "Description", "Location", "Group", "DebugLog"});
+  return keys;
+}
+
 int64_t NextParameterSequence()
 {
   static std::atomic<int64_t> sequence = 0;

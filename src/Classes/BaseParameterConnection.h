@@ -53,6 +53,9 @@ public:
 
   // The static parameters DoEnumerateParameters reports, in its order.
   std::vector<TParameterInfo> EnumerateParameters() const;
+  // The configuration keys that never change the static parameters (the connection's identity,
+  // placement and link): connections whose configurations differ in these alone list the same.
+  virtual std::vector<std::string_view> KeysBesideStaticParameters() const;
 
 protected:
   using TBaseConnectionConfigData::TBaseConnectionConfigData;

@@ -46,6 +46,13 @@ void TBaseTCPConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfig
   Port = FindInt(*iConfig, "Port", fDefaultPort);
 }
 
+std::vector<std::string_view> TBaseTCPConnectionConfigData::KeysBesideStaticParameters() const
+{
+  auto keys = TBaseParameterConnectionConfigData::KeysBesideStaticParameters();
+  keys.insert(keys.end(), {"Host", "Port"});
+  return keys;
+}
+
 // ---- TBaseTCPConnection ------------------------------------------------------------------------
 
 TBaseTCPConnection::TBaseTCPConnection(const TConnectionContext& iContext, TBaseConnectionConfigData& iConfigData,

@@ -22,6 +22,7 @@ public:
 
   IPersistentObjectPtr GetConfig() const override;
   void SetConfig(const IPersistentObjectPtr& iConfig) override;
+  std::vector<std::string_view> KeysBesideStaticParameters() const override;
 
 protected:
   TBaseTCPConnectionConfigData(const TConnectionConfigDataClassConfig& iClassConfig, int iDefaultPort);

@@ -55,6 +55,18 @@ IPersistentObjectPtr WithoutPlacement(const IPersistentObjectPtr& iConfig)
   return result;
 }
 
+// What a connection's static parameters are built from: its configuration, as JSON text, without
+// the keys that never change them ("Enabled" is the engine's own).
+std::string StaticParametersKey(const TBaseParameterConnectionConfigData& iConfigData,
+                                const IPersistentObjectPtr& iConfig)
+{
+  const IPersistentObjectPtr config = CloneObject(iConfig);
+  config->DeleteValue("Enabled");
+  for (const std::string_view key : iConfigData.KeysBesideStaticParameters())
+    config->DeleteValue(key);
+  return config->AsJSon(false, false);
+}
+
 }  // namespace
 
 TEngine::TEngine(const std::string& iDataFolder, TLoadErrorEvent iOnLoadError, TClock iClock)
@@ -278,10 +290,16 @@ void TEngine::UpdateStaticParameters(const TEngineConnectionInfo& iRecord)
     if (!iRecord.TryGetConnectionTypeInfo(type))
       return;
     const std::unique_ptr<TBaseConnectionConfigData> configData = type.ConfigDataClass();
-    if (auto* parameterConfigData = dynamic_cast<TBaseParameterConnectionConfigData*>(configData.get())) {
-      parameterConfigData->SetConfig(iRecord.Config);
-      fParameterCache->SetStaticParameters(iRecord.Info.ID, parameterConfigData->EnumerateParameters());
-    }
+    auto* parameterConfigData = dynamic_cast<TBaseParameterConnectionConfigData*>(configData.get());
+    if (!parameterConfigData)
+      return;
+    // Connections configured alike but for their identity and link list their parameters once.
+    const auto table = fParameterCache->ShareStaticParameters(
+        StaticParametersKey(*parameterConfigData, iRecord.Config), [&] {
+          parameterConfigData->SetConfig(iRecord.Config);
+          return parameterConfigData->EnumerateParameters();
+        });
+    fParameterCache->SetStaticParameters(iRecord.Info.ID, table);
   } catch (const std::exception&) {
   }
 }

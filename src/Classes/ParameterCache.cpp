@@ -3,21 +3,42 @@
 #include "Classes/SimpleMQBus.h"
 #include "Classes/Tools.h"
 
+#include <array>
 
-// What readers get of an entry: copies with the ID filled in from the table's key.
-TParameterCacheItem TParameterCache::ItemOf(std::string_view iID, const TParameterCacheWrapper& iWrapper)
+namespace {
+
+constexpr size_t ValueTypeCount = static_cast<size_t>(TParameterValueType::pvtTrigger) + 1;
+
+// The description of an undeclared parameter whose first value has the given type; every such
+// entry shares it.
+std::shared_ptr<const TParameterInfo> UndeclaredInfo(TParameterValueType iValueType)
 {
-  auto item = iWrapper.CacheItem;
-  item.Info.ID = iID;
-  return item;
+  static const auto infos = [] {
+    std::array<std::shared_ptr<const TParameterInfo>, ValueTypeCount> all;
+    for (size_t type = 0; type < ValueTypeCount; ++type) {
+      auto info = TParameterInfo::CreateForDynamic({});
+      info.ValueDefinition.ValueType = static_cast<TParameterValueType>(type);
+      all[type] = std::make_shared<const TParameterInfo>(std::move(info));
+    }
+    return all;
+  }();
+  const auto type = static_cast<size_t>(iValueType);
+  return type < ValueTypeCount ? infos[type] : UndeclaredInfo(TParameterValueType::pvtString);
 }
 
-TParameterInfo TParameterCache::InfoOf(std::string_view iID, const TParameterCacheWrapper& iWrapper)
+// A description as an own entry keeps it: without the ID, which its key holds.
+std::shared_ptr<const TParameterInfo> InfoWithoutID(const TParameterInfo& iInfo)
 {
-  auto info = iWrapper.CacheItem.Info;
-  info.ID = iID;
-  return info;
+  return std::make_shared<const TParameterInfo>(std::string(), iInfo.Caption, iInfo.Description,
+                                                iInfo.ValueDefinition, iInfo.Flags);
 }
+
+std::optional<uint32_t> StaticIndexOf(const TStaticParameterTablePtr& iTable, std::string_view iParameter)
+{
+  return iTable ? iTable->Find(iParameter) : std::nullopt;
+}
+
+}  // namespace
 
 TParameterCache::TParameterCache(TSimpleMQBus& iMessageBus)
     : fMessageReceiver(std::make_unique<TSimpleMQThreadReceiver>(iMessageBus))
@@ -42,19 +63,12 @@ TParameterCache::TConnectionRecord& TParameterCache::GetConnectionTable(std::str
   return record->second;
 }
 
-TParameterCache::TParameterCacheWrapper& TParameterCache::GetOrCreateWrapper(TConnectionRecord& ioRecord,
-                                                                             std::string_view iParameter,
-                                                                             bool iIsDynamic, bool& oCreated)
+TParameterCache::TParameterCacheWrapper& TParameterCache::AddOwnEntry(TConnectionRecord& ioRecord,
+                                                                      std::string_view iParameter, bool iIsDynamic)
 {
-  auto entry = ioRecord.Entries.find(iParameter);
-  oCreated = entry == ioRecord.Entries.end();
-  if (!oCreated)
-    return entry->second;
-
   auto& wrapper = ioRecord.Entries.emplace(std::string(iParameter), TParameterCacheWrapper()).first->second;
-  auto& info = wrapper.CacheItem.Info;
-  info = TParameterInfo::CreateForDynamic({});  // the ID stays in the key
-  wrapper.CacheItem.IsDynamic = iIsDynamic;
+  wrapper.Info = UndeclaredInfo(TParameterValueType::pvtString);
+  wrapper.IsDynamic = iIsDynamic;
   // The path's caption becomes the new entry's (empty) summary.
   wrapper.CaptionSeq = ++fCaptionSeq;
   if (const auto removed = ioRecord.RemovedCaptions.find(iParameter); removed != ioRecord.RemovedCaptions.end())
@@ -64,41 +78,90 @@ TParameterCache::TParameterCacheWrapper& TParameterCache::GetOrCreateWrapper(TCo
 
 void TParameterCache::StoreInfo(TParameterCacheWrapper& ioWrapper, const TParameterInfo& iInfo)
 {
-  auto& info = ioWrapper.CacheItem.Info;
-  info.Caption = iInfo.Caption;
-  info.Description = iInfo.Description;
-  info.Flags = iInfo.Flags;
-  info.ValueDefinition = iInfo.ValueDefinition;
+  ioWrapper.Info = InfoWithoutID(iInfo);
   ioWrapper.CaptionSeq = ++fCaptionSeq;
 }
 
 void TParameterCache::RememberCaption(TConnectionRecord& ioRecord, const std::string& iParameter,
                                       const TParameterCacheWrapper& iWrapper)
 {
-  ioRecord.RemovedCaptions.insert_or_assign(iParameter,
-                                            TRemovedCaption{iWrapper.CacheItem.Info.GetSummary(), iWrapper.CaptionSeq});
+  ioRecord.RemovedCaptions.insert_or_assign(iParameter, TRemovedCaption{iWrapper.Info->GetSummary(), iWrapper.CaptionSeq});
+}
+
+TParameterState TParameterCache::StaticState(const TConnectionRecord& iRecord, uint32_t iIndex)
+{
+  if (const auto state = iRecord.StaticStates.find(iIndex); state != iRecord.StaticStates.end())
+    return state->second;
+  TParameterState state;
+  state.CurrentValue.ValueType = iRecord.Static->ValueType(iIndex);
+  return state;
+}
+
+void TParameterCache::MakeStaticEntriesOwn(TConnectionRecord& ioRecord)
+{
+  const auto& table = *ioRecord.Static;
+  for (uint32_t index = 0; index < table.Size(); ++index) {
+    const auto [entry, added] = ioRecord.Entries.try_emplace(table.ID(index));
+    if (!added)
+      continue;  // hidden by an own entry
+    auto& wrapper = entry->second;
+    wrapper.Info = InfoWithoutID(table.Info(index));
+    wrapper.State = StaticState(ioRecord, index);
+    wrapper.CaptionSeq = ioRecord.StaticCaptionSeq;
+  }
+  ioRecord.Static.reset();
+  ioRecord.StaticStates = {};
+}
+
+TStaticParameterTablePtr TParameterCache::ShareStaticParameters(const std::vector<TParameterInfo>& iParameters)
+{
+  return fStaticTables.Share(iParameters);
+}
+
+TStaticParameterTablePtr TParameterCache::ShareStaticParameters(const std::string& iKey,
+                                                               const TStaticParameterTables::TEnumerate& iEnumerate)
+{
+  return fStaticTables.Share(iKey, iEnumerate);
 }
 
 void TParameterCache::SetStaticParameters(std::string_view iConnection, const std::vector<TParameterInfo>& iParameters)
 {
+  SetStaticParameters(iConnection, ShareStaticParameters(iParameters));
+}
+
+void TParameterCache::SetStaticParameters(std::string_view iConnection, const TStaticParameterTablePtr& iTable)
+{
   std::lock_guard lock(fLock);
   auto& record = GetConnectionTable(iConnection);
-  for (auto& [id, wrapper] : record.Entries)
-    wrapper.Marked = wrapper.CacheItem.IsDynamic;
+  // Normally the table is empty here (the engine removes it first). Entries of an earlier, other
+  // list stay beside the new one.
+  if (record.Static && record.Static != iTable)
+    MakeStaticEntriesOwn(record);
+  record.Static = iTable;
+  record.StaticCaptionSeq = ++fCaptionSeq;
+  for (auto& [index, state] : record.StaticStates)
+    state.CurrentValue.ValueType = iTable->ValueType(index);
 
-  for (const auto& info : iParameters) {
-    bool created;
-    auto& wrapper = GetOrCreateWrapper(record, info.ID, false, created);
-    StoreInfo(wrapper, info);
-    wrapper.CacheItem.State.CurrentValue.ValueType = info.ValueDefinition.ValueType;
-    wrapper.Marked = false;
+  // Own entries the list names keep their state and origin and take its description.
+  for (auto& [id, wrapper] : record.Entries) {
+    wrapper.Marked = wrapper.IsDynamic;
+    if (const auto index = iTable->Find(id)) {
+      StoreInfo(wrapper, iTable->Info(*index));
+      wrapper.State.CurrentValue.ValueType = iTable->ValueType(*index);
+      wrapper.Marked = false;
+    }
   }
-
   std::erase_if(record.Entries, [&](const auto& entry) {
     if (entry.second.Marked)
       RememberCaption(record, entry.first, entry.second);
     return entry.second.Marked;
   });
+
+  // The table's captions are newer than the remembered ones of the paths it lists.
+  std::erase_if(record.RemovedTables, [&](const TRemovedTable& iRemoved) {
+    return iRemoved.Table == iTable || iTable->ListsEveryPathOf(*iRemoved.Table);
+  });
+  std::erase_if(record.RemovedCaptions, [&](const auto& iRemoved) { return iTable->Find(iRemoved.first).has_value(); });
 }
 
 void TParameterCache::RemoveConnection(std::string_view iConnection)
@@ -110,9 +173,14 @@ void TParameterCache::RemoveConnection(std::string_view iConnection)
   auto& record = found->second;
   for (const auto& [id, wrapper] : record.Entries)
     RememberCaption(record, id, wrapper);
+  if (record.Static) {
+    std::erase_if(record.RemovedTables, [&](const TRemovedTable& iRemoved) { return iRemoved.Table == record.Static; });
+    record.RemovedTables.push_back({std::move(record.Static), record.StaticCaptionSeq});
+  }
   record.Entries = {};
+  record.StaticStates = {};
   record.HasTable = false;
-  if (record.RemovedCaptions.empty())
+  if (record.RemovedCaptions.empty() && record.RemovedTables.empty())
     fParameterCache.erase(found);
 }
 
@@ -120,11 +188,20 @@ void TParameterCache::DeclareDynamicParameter(std::string_view iConnection, cons
 {
   {
     std::lock_guard lock(fLock);
-    bool created;
-    auto& wrapper = GetOrCreateWrapper(GetConnectionTable(iConnection), iInfo.ID, true, created);
-    StoreInfo(wrapper, iInfo);
-    if (created)
-      wrapper.CacheItem.State.CurrentValue.ValueType = iInfo.ValueDefinition.ValueType;
+    auto& record = GetConnectionTable(iConnection);
+    TParameterCacheWrapper* wrapper = nullptr;
+    if (const auto entry = record.Entries.find(iInfo.ID); entry != record.Entries.end()) {
+      wrapper = &entry->second;
+    } else if (const auto index = StaticIndexOf(record.Static, iInfo.ID)) {
+      // A listed entry takes a description of its own; it keeps its state and its origin.
+      wrapper = &AddOwnEntry(record, iInfo.ID, false);
+      wrapper->State = StaticState(record, *index);
+      record.StaticStates.erase(*index);
+    } else {
+      wrapper = &AddOwnEntry(record, iInfo.ID, true);
+      wrapper->State.CurrentValue.ValueType = iInfo.ValueDefinition.ValueType;
+    }
+    StoreInfo(*wrapper, iInfo);
   }
   // Outside the lock: a window's handler of the message may read the cache.
   fMessageReceiver->PublishData(TDeclareParameterMessage(std::string(iConnection), iInfo));
@@ -133,25 +210,88 @@ void TParameterCache::DeclareDynamicParameter(std::string_view iConnection, cons
 void TParameterCache::UpdateParameterState(const TParameterStateChangeMessage& iMessage)
 {
   std::lock_guard lock(fLock);
-  StoreParameterState(iMessage);
+  StoreState(iMessage);
 }
 
 void TParameterCache::UpdateParameterStates(std::span<const TParameterStateChangeMessage* const> iMessages)
 {
   std::lock_guard lock(fLock);
   for (const TParameterStateChangeMessage* message : iMessages)
-    StoreParameterState(*message);
+    StoreState(*message);
 }
 
-void TParameterCache::StoreParameterState(const TParameterStateChangeMessage& iMessage)
+void TParameterCache::StoreState(const TParameterStateChangeMessage& iMessage)
 {
-  bool created;
-  auto& item = GetOrCreateWrapper(GetConnectionTable(iMessage.Connection), iMessage.Parameter, true, created).CacheItem;
-  if (created)
-    item.Info.ValueDefinition.ValueType = iMessage.State.CurrentValue.ValueType;
-  else if (!iMessage.State.Supersedes(item.State))
+  auto& record = GetConnectionTable(iMessage.Connection);
+  if (!record.Entries.empty())
+    if (const auto entry = record.Entries.find(iMessage.Parameter); entry != record.Entries.end()) {
+      if (iMessage.State.Supersedes(entry->second.State))
+        entry->second.State = iMessage.State;
+      return;
+    }
+  if (const auto index = StaticIndexOf(record.Static, iMessage.Parameter)) {
+    const auto [state, added] = record.StaticStates.try_emplace(*index, iMessage.State);
+    if (!added && iMessage.State.Supersedes(state->second))
+      state->second = iMessage.State;
     return;
-  item.State = iMessage.State;
+  }
+  // An undeclared parameter is described with the type of its first value.
+  auto& wrapper = AddOwnEntry(record, iMessage.Parameter, true);
+  wrapper.Info = UndeclaredInfo(iMessage.State.CurrentValue.ValueType);
+  wrapper.State = iMessage.State;
+}
+
+std::optional<TParameterCache::TEntryView> TParameterCache::FindEntry(const TConnectionRecord& iRecord,
+                                                                      std::string_view iParameter)
+{
+  if (const auto entry = iRecord.Entries.find(iParameter); entry != iRecord.Entries.end())
+    return TEntryView{&entry->second, &iRecord, 0};
+  if (const auto index = StaticIndexOf(iRecord.Static, iParameter))
+    return TEntryView{nullptr, &iRecord, *index};
+  return std::nullopt;
+}
+
+std::optional<TParameterCache::TEntryView> TParameterCache::FindEntry(std::string_view iConnection,
+                                                                      std::string_view iParameter) const
+{
+  const auto record = fParameterCache.find(iConnection);
+  if (record == fParameterCache.end())
+    return std::nullopt;
+  return FindEntry(record->second, iParameter);
+}
+
+template <class Visit>
+void TParameterCache::ForEachEntry(const TConnectionRecord& iRecord, Visit iVisit)
+{
+  for (const auto& [id, wrapper] : iRecord.Entries)
+    iVisit(id, TEntryView{&wrapper, &iRecord, 0});
+  if (!iRecord.Static)
+    return;
+  for (uint32_t index = 0; index < iRecord.Static->Size(); ++index) {
+    const auto& id = iRecord.Static->ID(index);
+    if (iRecord.Entries.empty() || !iRecord.Entries.contains(id))
+      iVisit(id, TEntryView{nullptr, &iRecord, index});
+  }
+}
+
+TParameterInfo TParameterCache::InfoOf(std::string_view iID, const TEntryView& iEntry)
+{
+  if (!iEntry.Own)
+    return iEntry.Record->Static->Info(iEntry.StaticIndex);
+  auto info = *iEntry.Own->Info;
+  info.ID = iID;
+  return info;
+}
+
+TParameterState TParameterCache::StateOf(const TEntryView& iEntry)
+{
+  return iEntry.Own ? iEntry.Own->State : StaticState(*iEntry.Record, iEntry.StaticIndex);
+}
+
+// What readers get of an entry: copies with the ID filled in.
+TParameterCacheItem TParameterCache::ItemOf(std::string_view iID, const TEntryView& iEntry)
+{
+  return TParameterCacheItem{InfoOf(iID, iEntry), StateOf(iEntry), iEntry.Own && iEntry.Own->IsDynamic};
 }
 
 template <class T, class Copy, class IDOf>
@@ -163,9 +303,9 @@ std::vector<T> TParameterCache::SortedCopies(std::string_view iConnection, Copy 
     const auto record = fParameterCache.find(iConnection);
     if (record == fParameterCache.end())
       return copies;
-    copies.reserve(record->second.Entries.size());
-    for (const auto& [id, wrapper] : record->second.Entries)
-      copies.push_back(iCopy(id, wrapper));
+    const auto& table = record->second;
+    copies.reserve(table.Entries.size() + (table.Static ? table.Static->Size() : 0));
+    ForEachEntry(table, [&](std::string_view iID, const TEntryView& iEntry) { copies.push_back(iCopy(iID, iEntry)); });
   }
   // The copies are the caller's own: sorting them needs no lock.
   SortNatural(copies, iIDOf);
@@ -197,23 +337,13 @@ std::vector<std::string> TParameterCache::GetConnections() const
   return connections;
 }
 
-const TParameterCache::TParameterCacheWrapper* TParameterCache::FindWrapper(std::string_view iConnection,
-                                                                            std::string_view iParameter) const
-{
-  const auto record = fParameterCache.find(iConnection);
-  if (record == fParameterCache.end())
-    return nullptr;
-  const auto entry = record->second.Entries.find(iParameter);
-  return entry == record->second.Entries.end() ? nullptr : &entry->second;
-}
-
 template <class T, class Copy>
 bool TParameterCache::TryCopy(std::string_view iConnection, std::string_view iParameter, T& oCopy, Copy iCopy) const
 {
   std::lock_guard lock(fLock);
-  const auto* wrapper = FindWrapper(iConnection, iParameter);
-  oCopy = wrapper ? iCopy(iParameter, *wrapper) : T();
-  return wrapper;
+  const auto entry = FindEntry(iConnection, iParameter);
+  oCopy = entry ? iCopy(iParameter, *entry) : T();
+  return entry.has_value();
 }
 
 bool TParameterCache::TryGetParameterCacheItem(std::string_view iConnection, std::string_view iParameter,
@@ -232,7 +362,29 @@ bool TParameterCache::TryGetParameterState(std::string_view iConnection, std::st
                                            TParameterState& oState) const
 {
   return TryCopy(iConnection, iParameter, oState,
-                 [](std::string_view, const TParameterCacheWrapper& iWrapper) { return iWrapper.CacheItem.State; });
+                 [](std::string_view, const TEntryView& iEntry) { return StateOf(iEntry); });
+}
+
+uint64_t TParameterCache::LatestCaption(const TConnectionRecord& iRecord, std::string_view iParameter,
+                                        std::string& oCaption)
+{
+  uint64_t latest = 0;
+  const auto consider = [&](uint64_t iCaptionSeq, const auto& iCaption) {
+    if (iCaptionSeq > latest) {
+      latest = iCaptionSeq;
+      oCaption = iCaption();
+    }
+  };
+  if (const auto entry = FindEntry(iRecord, iParameter))
+    consider(entry->Own ? entry->Own->CaptionSeq : iRecord.StaticCaptionSeq, [&] {
+      return entry->Own ? entry->Own->Info->GetSummary() : iRecord.Static->Summary(entry->StaticIndex);
+    });
+  if (const auto removed = iRecord.RemovedCaptions.find(iParameter); removed != iRecord.RemovedCaptions.end())
+    consider(removed->second.CaptionSeq, [&] { return removed->second.Caption; });
+  for (const auto& removed : iRecord.RemovedTables)
+    if (const auto index = removed.Table->Find(iParameter))
+      consider(removed.CaptionSeq, [&] { return removed.Table->Summary(*index); });
+  return latest;
 }
 
 std::string TParameterCache::GetCaptionOfParameterPath(std::string_view iPath, std::string_view iDefault) const
@@ -240,28 +392,17 @@ std::string TParameterCache::GetCaptionOfParameterPath(std::string_view iPath, s
   std::lock_guard lock(fLock);
   // Connection IDs may hold "/" themselves: every split of the path can name a live or a removed
   // entry, and the path's caption is the one set last among them.
-  const TParameterCacheWrapper* latestEntry = nullptr;
-  const TRemovedCaption* latestRemoved = nullptr;
+  std::string latestCaption(iDefault);
   uint64_t latestSeq = 0;
   for (auto slash = iPath.find('/'); slash != std::string_view::npos; slash = iPath.find('/', slash + 1)) {
     const auto record = fParameterCache.find(iPath.substr(0, slash));
     if (record == fParameterCache.end())
       continue;
-    const auto parameter = iPath.substr(slash + 1);
-    const auto entry = record->second.Entries.find(parameter);
-    if (entry != record->second.Entries.end() && entry->second.CaptionSeq > latestSeq) {
-      latestSeq = entry->second.CaptionSeq;
-      latestEntry = &entry->second;
-      latestRemoved = nullptr;
-    }
-    const auto removed = record->second.RemovedCaptions.find(parameter);
-    if (removed != record->second.RemovedCaptions.end() && removed->second.CaptionSeq > latestSeq) {
-      latestSeq = removed->second.CaptionSeq;
-      latestRemoved = &removed->second;
-      latestEntry = nullptr;
+    std::string caption;
+    if (const uint64_t seq = LatestCaption(record->second, iPath.substr(slash + 1), caption); seq > latestSeq) {
+      latestSeq = seq;
+      latestCaption = std::move(caption);
     }
   }
-  if (latestRemoved)
-    return latestRemoved->Caption;
-  return latestEntry ? latestEntry->CacheItem.Info.GetSummary() : std::string(iDefault);
+  return latestCaption;
 }

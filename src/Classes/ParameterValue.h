@@ -43,6 +43,8 @@ struct TParameterValueDefinition {
 
   // The JSON form: {"Type": <stored name of ValueType>}; bounds, pick list and mapping are not written.
   IPersistentObjectPtr Save() const;
+
+  bool operator==(const TParameterValueDefinition&) const = default;
 };
 
 // A live value: a tagged record whose type can change while its content fields stay (the cache

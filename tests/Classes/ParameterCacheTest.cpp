@@ -293,3 +293,98 @@ TEST(ParameterCacheOnTheBus, ReadersAndWritersRaceSafely)
   EXPECT_TRUE(WaitUntil([&] { return cache.TryGetParameterState("Desk", "in7", state) && state.UpdateSeq == Rounds + 1; }));
   EXPECT_TRUE(state.CurrentValue.Equals(-1));
 }
+
+namespace {
+
+std::vector<TParameterInfo> ConsoleList(std::string iFirstCaption = "Logic 1", int64_t iLevelHigh = 10)
+{
+  return {StaticInfo("logic/1", std::move(iFirstCaption)), StaticInfo("logic/2", "Logic 2"),
+          TParameterInfo("level", "Level", "", TParameterValueDefinition::NewIntegerWithRange(0, iLevelHigh),
+                         {tsCanRead, tsCanWrite})};
+}
+
+}  // namespace
+
+TEST_F(ParameterCache, ConnectionsWithEqualListsShareOneTable)
+{
+  struct Case {
+    const char* Name;
+    std::vector<TParameterInfo> OtherList;
+    bool Shared;
+  };
+  const Case cases[] = {
+      {"an equal list", ConsoleList(), true},
+      {"another caption", ConsoleList("On air"), false},
+      {"another range", ConsoleList("Logic 1", 20), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSimpleMQBus bus;
+    TParameterCache cache(bus);
+    const auto table = cache.ShareStaticParameters(ConsoleList());
+    cache.SetStaticParameters("A", table);
+    cache.SetStaticParameters("B", c.OtherList);
+    EXPECT_EQ(cache.ShareStaticParameters(c.OtherList) == table, c.Shared);
+    TParameterInfo info;
+    ASSERT_TRUE(cache.TryGetParameterInfo("B", "logic/1", info));
+    EXPECT_EQ(info.Caption, c.OtherList[0].Caption);
+    ASSERT_TRUE(cache.TryGetParameterInfo("A", "level", info));
+    EXPECT_EQ(info.ValueDefinition.IntegerRangeHigh, 10);
+  }
+}
+
+TEST_F(ParameterCache, WhatIsSetOnASharedEntryShowsOnlyOnItsConnection)
+{
+  fCache.SetStaticParameters("A", ConsoleList());
+  fCache.SetStaticParameters("B", ConsoleList());
+  Report("A", "logic/1", true, 1);
+  fCache.DeclareDynamicParameter("A", StaticInfo("logic/2", "Studio light"));
+  Report("A", "extra", 1, 2);
+
+  const auto a = fCache.GetParameterCache("A");
+  const auto b = fCache.GetParameterCache("B");
+  ASSERT_EQ(IDsOf(a), (std::vector<std::string>{"extra", "level", "logic/1", "logic/2"}));
+  ASSERT_EQ(IDsOf(b), (std::vector<std::string>{"level", "logic/1", "logic/2"}));
+  EXPECT_TRUE(a[2].State.ValueKnown);
+  EXPECT_FALSE(a[2].IsDynamic);
+  EXPECT_EQ(a[3].Info.Caption, "Studio light");
+  EXPECT_FALSE(a[3].IsDynamic) << "a declaration keeps a listed entry's origin";
+  EXPECT_FALSE(b[1].State.ValueKnown);
+  EXPECT_EQ(b[1].State.CurrentValue.ValueType, TParameterValueType::pvtInteger);
+  EXPECT_EQ(b[2].Info.Caption, "Logic 2");
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("B/logic/2", ""), "Logic 2");
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("A/logic/2", ""), "Studio light");
+}
+
+TEST_F(ParameterCache, ARemovedOrReconfiguredConnectionLetsGoOfItsTable)
+{
+  auto table = fCache.ShareStaticParameters(ConsoleList());
+  const std::weak_ptr<const TStaticParameterTable> first = table;
+  fCache.SetStaticParameters("A", table);
+  table.reset();
+  fCache.SetStaticParameters("B", ConsoleList());
+  Report("A", "logic/1", true, 1);
+
+  fCache.RemoveConnection("A");
+  TParameterState state;
+  EXPECT_FALSE(fCache.TryGetParameterState("A", "logic/1", state));
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("A/logic/1", "default"), "Logic 1") << "captions outlive removal";
+  EXPECT_EQ(fCache.GetParameterCache("B").size(), 3u);
+
+  // Both reconfigured: the new lists name every path, so nothing holds the first table any more.
+  fCache.SetStaticParameters("A", ConsoleList("On air"));
+  fCache.RemoveConnection("B");
+  fCache.SetStaticParameters("B", ConsoleList("Mic live"));
+  EXPECT_TRUE(first.expired());
+  EXPECT_EQ(fCache.GetCaptionOfParameterPath("A/logic/1", ""), "On air");
+  ASSERT_TRUE(fCache.TryGetParameterState("A", "logic/1", state));
+  EXPECT_FALSE(state.ValueKnown) << "the removed entry's value went with it";
+}
+
+TEST_F(ParameterCache, APathListedTwiceIsDescribedByItsLastEntry)
+{
+  fCache.SetStaticParameters("A", {StaticInfo("x", "First"), StaticInfo("y", "Y"), StaticInfo("x", "Second")});
+  const auto items = fCache.GetParameterCache("A");
+  ASSERT_EQ(IDsOf(items), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(items[0].Info.Caption, "Second");
+}

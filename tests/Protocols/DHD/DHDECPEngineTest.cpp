@@ -1,6 +1,7 @@
 #include "Classes/Engine.h"
 #include "Classes/ParameterCache.h"
 #include "Fixtures/FakeDHDConsole.h"
+#include "HeapInUse.h"
 #include "ParameterCacheWait.h"
 #include "Protocols/BuiltinConnectionTypes.h"
 #include "Protocols/DHD/DHDECPTestBytes.h"
@@ -37,4 +38,32 @@ TEST(DHDECPEngine, AConfiguredConnectionRunsAgainstTheConsoleAndFillsTheCache)
   EXPECT_TRUE(WaitForCaption(engine.ParameterCache(), "dhd-1", "channel/3/level", "-10"));
 
   engine.Finalize();
+}
+
+TEST(DHDECPEngine, ConnectionsConfiguredAlikeButForTheirLinkHoldTheirStaticParametersOnce)
+{
+  RegisterBuiltinConnectionTypes();
+  TempFolder folder;
+  TEngine engine(folder.Path().string() + "/");
+  engine.Initialize();
+  const auto addConnection = [&](const std::string& iID, const std::string& iHost, const std::string& iLogicName) {
+    const int64_t before = HeapInUse();
+    auto config = NewPersistentObject()->SetString("Type", "DHDECP")->SetString("ID", iID)->SetString("Host", iHost);
+    if (!iLogicName.empty())
+      config->CreateObject("Logics")->CreateObject("1")->SetString("Name", iLogicName);
+    engine.AddConnection(config);
+    return HeapInUse() - before;
+  };
+  addConnection("dhd-1", "127.0.0.1", "");
+  const int64_t alike = addConnection("dhd-2", "127.0.0.2", "");
+  const int64_t namedOwnLogic = addConnection("dhd-3", "127.0.0.1", "On air");
+
+  // A table of its own holds about 6,000 descriptions; a shared one costs the connection little.
+  EXPECT_LT(4 * alike, namedOwnLogic) << "alike: " << alike << " bytes, own logic name: " << namedOwnLogic << " bytes";
+  TParameterInfo info;
+  ASSERT_TRUE(engine.ParameterCache().TryGetParameterInfo("dhd-3", "logic/1", info));
+  EXPECT_EQ(info.Description, "On air");
+  ASSERT_TRUE(engine.ParameterCache().TryGetParameterInfo("dhd-2", "logic/1", info));
+  EXPECT_EQ(info.Description, "");
+  EXPECT_EQ(engine.ParameterCache().GetParametersOfConnection("dhd-2").size(), 5983u);
 }
