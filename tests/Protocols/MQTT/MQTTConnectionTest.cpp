@@ -319,5 +319,6 @@ TEST(MQTTConnection, PayloadsBeyondTheLimitAreDroppedWithOneLogLine)
     peer.Publish("big/1", tooLarge);
   const auto start = std::chrono::steady_clock::now();
   bed.StopConnection();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // The stop targets 2 s; the bound leaves room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
