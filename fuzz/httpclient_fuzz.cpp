@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize)
   } catch (const std::runtime_error&) {
     return 0;
   }
-  connection.PublishJSONValue("data", value);
-  connection.PublishJSONValue("data", value);  // unchanged: publishes nothing
+  std::string path = "data";
+  connection.PublishJSONValue(path, value);
+  connection.PublishJSONValue(path, value);  // unchanged: publishes nothing
   return 0;
 }
