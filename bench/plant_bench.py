@@ -42,7 +42,7 @@ QUIT_TIMEOUT = 60.0     # s; then the program is killed and the quit reported as
 
 
 def connection(index, type_id, enabled, port):
-    return {
+    result = {
         "ID": f"c{index:05d}",
         "Type": type_id,
         "Description": f"{type_id} {index}",
@@ -51,6 +51,9 @@ def connection(index, type_id, enabled, port):
         "Port": port,
         "Enabled": enabled,
     }
+    if type_id.startswith("Midi"):
+        result["DeviceIndex"] = index % 16  # as in a plant: each on a port of its own
+    return result
 
 
 def write_configuration(folder, connections):

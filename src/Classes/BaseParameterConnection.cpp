@@ -85,12 +85,12 @@ TBaseParameterConnection::TBaseParameterConnection(const TConnectionContext& iCo
                                                    TConnectionSubState iInitialState)
   : TBaseConnection(iContext, iConfigData, iInitialState),
     fParameterConnectionConfigData(dynamic_cast<TBaseParameterConnectionConfigData&>(iConfigData)),
-    fSharedConnectionID(ConnectionID())
+    fSharedConnectionID(ConnectionID()),
+    fStaticParameters(fParameterConnectionConfigData.StaticParameters
+                          ? fParameterConnectionConfigData.StaticParameters
+                          : std::make_shared<const TStaticParameterTable>(
+                                fParameterConnectionConfigData.EnumerateParameters()))
 {
-  for (const TParameterInfo& info : fParameterConnectionConfigData.EnumerateParameters())
-    if (!fPublished.contains(info.ID))
-      AddPublishedPath(info.ID);
-  fStaticPathCount = fPublished.size();
 }
 
 TBaseParameterConnection::~TBaseParameterConnection() = default;
@@ -147,8 +147,11 @@ TBaseParameterConnection::TPublishedPath* TBaseParameterConnection::PublishedPat
 {
   if (const auto found = fPublished.find(iParameter); found != fPublished.end())
     return &found->second;
-  if (fPublished.size() - fStaticPathCount >= fDynamicParameterLimit)
-    return nullptr;
+  if (!fStaticParameters->Find(iParameter)) {
+    if (fDynamicPathCount >= fDynamicParameterLimit)
+      return nullptr;
+    ++fDynamicPathCount;
+  }
   return &AddPublishedPath(iParameter);
 }
 

@@ -19,6 +19,7 @@
 #include "Classes/ParameterValue.h"
 #include "Classes/Regex.h"
 #include "Classes/SharedString.h"
+#include "Classes/StaticParameterTable.h"
 
 // One set request, as the set-request queue hands it to DoSetParameter.
 struct TSetParameterInfo {
@@ -56,6 +57,10 @@ public:
   // The configuration keys that never change the static parameters (the connection's identity,
   // placement and link): connections whose configurations differ in these alone list the same.
   virtual std::vector<std::string_view> KeysBesideStaticParameters() const;
+
+  // The shared table of this configuration's static parameters, when the engine has one: the
+  // connection then looks its static paths up there instead of listing them again.
+  TStaticParameterTablePtr StaticParameters;
 
 protected:
   using TBaseConnectionConfigData::TBaseConnectionConfigData;
@@ -130,7 +135,8 @@ private:
     std::optional<TParameterValue> LastValue;
   };
 
-  // Under fPublishedLock: the entry of iParameter; a new one when the limit allows, else nullptr.
+  // Under fPublishedLock: the entry of iParameter; a new one for a static path or when the limit
+  // allows, else nullptr.
   TPublishedPath* PublishedPath(const std::string& iParameter);
   TPublishedPath& AddPublishedPath(const std::string& iParameter);
   void LogLimitReachedOnce();
@@ -138,9 +144,11 @@ private:
   TBaseParameterConnectionConfigData& fParameterConnectionConfigData;
   const TSharedString fSharedConnectionID;  // the ID every state message carries
   std::mutex fPublishedLock;
-  // Every path the connection holds, the static ones first; keyed by a view of the entry's Path.
+  // The static paths, shared with every connection configured alike; always held.
+  const TStaticParameterTablePtr fStaticParameters;
+  // Every path the connection has published or admitted; keyed by a view of the entry's Path.
   std::unordered_map<std::string_view, TPublishedPath> fPublished;
-  size_t fStaticPathCount = 0;
+  size_t fDynamicPathCount = 0;  // of fPublished's paths, those beyond the static table
   size_t fDynamicParameterLimit = DynamicParameterLimit;
   std::atomic<bool> fLimitLogged = false;
   std::unique_ptr<TAsyncQueue<TSetParameterInfo>> fSetParameterQueue;  // last: stopped first

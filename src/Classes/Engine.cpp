@@ -293,15 +293,19 @@ void TEngine::UpdateStaticParameters(const TEngineConnectionInfo& iRecord)
     auto* parameterConfigData = dynamic_cast<TBaseParameterConnectionConfigData*>(configData.get());
     if (!parameterConfigData)
       return;
-    // Connections configured alike but for their identity and link list their parameters once.
-    const auto table = fParameterCache->ShareStaticParameters(
-        StaticParametersKey(*parameterConfigData, iRecord.Config), [&] {
-          parameterConfigData->SetConfig(iRecord.Config);
-          return parameterConfigData->EnumerateParameters();
-        });
-    fParameterCache->SetStaticParameters(iRecord.Info.ID, table);
+    fParameterCache->SetStaticParameters(iRecord.Info.ID, SharedStaticParameters(*parameterConfigData, iRecord));
   } catch (const std::exception&) {
   }
+}
+
+TStaticParameterTablePtr TEngine::SharedStaticParameters(TBaseParameterConnectionConfigData& ioConfigData,
+                                                         const TEngineConnectionInfo& iRecord)
+{
+  // Connections configured alike but for their identity and link list their parameters once.
+  return fParameterCache->ShareStaticParameters(StaticParametersKey(ioConfigData, iRecord.Config), [&] {
+    ioConfigData.SetConfig(iRecord.Config);
+    return ioConfigData.EnumerateParameters();
+  });
 }
 
 void TEngine::DoStartConnection(TEngineConnectionInfo& ioRecord)
@@ -316,6 +320,9 @@ void TEngine::DoStartConnection(TEngineConnectionInfo& ioRecord)
     ioRecord.ActiveConfigData->SetConfig(ioRecord.Config);
     if (!listFromLoad)
       UpdateStaticParameters(ioRecord);
+    // The connection holds its static paths in the table the cache has, not in a list of its own.
+    if (auto* parameterConfigData = dynamic_cast<TBaseParameterConnectionConfigData*>(ioRecord.ActiveConfigData.get()))
+      parameterConfigData->StaticParameters = SharedStaticParameters(*parameterConfigData, ioRecord);
     ioRecord.ActiveConnection = type.ConnectionClass(fConnectionContext, *ioRecord.ActiveConfigData);
     ioRecord.ActiveConnection->Start();
     ioRecord.ErrorMessage.clear();

@@ -4,6 +4,7 @@
 #include "Classes/EngineConfigFile.h"
 #include "Classes/GlobalTypes.h"
 #include "Classes/PersistentStorageInterface.h"
+#include "Classes/StaticParameterTable.h"
 #include "Classes/TypeRegistry.h"
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+class TBaseParameterConnectionConfigData;
 class TParameterCache;
 class TSimpleMQBus;
 class TSimpleMQThreadReceiver;
@@ -113,6 +115,9 @@ private:
   // only, for the next save to try again.
   void ProtectCredentials(TEngineConnectionInfo& ioRecord);
   void UpdateStaticParameters(const TEngineConnectionInfo& iRecord);
+  // The shared table of the static parameters ioConfigData lists for the record's configuration.
+  TStaticParameterTablePtr SharedStaticParameters(TBaseParameterConnectionConfigData& ioConfigData,
+                                                  const TEngineConnectionInfo& iRecord);
   void DoStartConnection(TEngineConnectionInfo& ioRecord);
   void DoStopConnection(TEngineConnectionInfo& ioRecord);
   void SetConnectionState(TEngineConnectionInfo& ioRecord, TConnectionState iState);

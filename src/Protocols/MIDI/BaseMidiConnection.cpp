@@ -19,6 +19,13 @@ void TBaseMidiConnectionConfigData::SetConfig(const IPersistentObjectPtr& iConfi
   DeviceIndex = FindInt(*iConfig, "DeviceIndex", DeviceIndex);
 }
 
+std::vector<std::string_view> TBaseMidiConnectionConfigData::KeysBesideStaticParameters() const
+{
+  auto keys = TBaseParameterConnectionConfigData::KeysBesideStaticParameters();
+  keys.push_back("DeviceIndex");
+  return keys;
+}
+
 void TBaseMidiConnectionConfigData::EnumerateMessageParameters(const TParameterCallback& iCallback,
                                                                const TParameterFlags& iFlags)
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Classes/BaseParameterConnection.h"
 #include "Protocols/MIDI/MIDI.h"
@@ -18,6 +19,8 @@ public:
   IPersistentObjectPtr GetConfig() const override;
   // A missing key keeps the current value.
   void SetConfig(const IPersistentObjectPtr& iConfig) override;
+  // The port never changes the list: connections to different ports list it once.
+  std::vector<std::string_view> KeysBesideStaticParameters() const override;
 
 protected:
   using TBaseParameterConnectionConfigData::TBaseParameterConnectionConfigData;

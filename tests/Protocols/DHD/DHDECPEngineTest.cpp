@@ -66,4 +66,13 @@ TEST(DHDECPEngine, ConnectionsConfiguredAlikeButForTheirLinkHoldTheirStaticParam
   ASSERT_TRUE(engine.ParameterCache().TryGetParameterInfo("dhd-2", "logic/1", info));
   EXPECT_EQ(info.Description, "");
   EXPECT_EQ(engine.ParameterCache().GetParametersOfConnection("dhd-2").size(), 5983u);
+
+  // Running, a connection looks its static paths up in the shared table instead of copying them
+  // (a copy would cost it more than the whole table; its threads and buffers cost far less).
+  const int64_t beforeStart = HeapInUse();
+  engine.StartConnection("dhd-2");
+  const int64_t started = HeapInUse() - beforeStart;
+  EXPECT_LT(2 * started, namedOwnLogic) << "started: " << started << " bytes, own logic name: " << namedOwnLogic
+                                        << " bytes";
+  engine.Finalize();
 }
