@@ -281,20 +281,23 @@ TEngineConnectionInfo& TEngine::GetRecord(std::string_view iID) const
   return *found->second;
 }
 
-void TEngine::UpdateStaticParameters(const TEngineConnectionInfo& iRecord)
+TStaticParameterTablePtr TEngine::UpdateStaticParameters(const TEngineConnectionInfo& iRecord)
 {
   // A connection's list is a help to the windows, never a reason to fail: errors pass silently.
   try {
     fParameterCache->RemoveConnection(iRecord.Info.ID);
     TConnectionTypeInfo type;
     if (!iRecord.TryGetConnectionTypeInfo(type))
-      return;
+      return nullptr;
     const std::unique_ptr<TBaseConnectionConfigData> configData = type.ConfigDataClass();
     auto* parameterConfigData = dynamic_cast<TBaseParameterConnectionConfigData*>(configData.get());
     if (!parameterConfigData)
-      return;
-    fParameterCache->SetStaticParameters(iRecord.Info.ID, SharedStaticParameters(*parameterConfigData, iRecord));
+      return nullptr;
+    TStaticParameterTablePtr table = SharedStaticParameters(*parameterConfigData, iRecord);
+    fParameterCache->SetStaticParameters(iRecord.Info.ID, table);
+    return table;
   } catch (const std::exception&) {
+    return nullptr;
   }
 }
 
@@ -318,11 +321,10 @@ void TEngine::DoStartConnection(TEngineConnectionInfo& ioRecord)
       throw EConnectionError(Format("Unsupported connection type: %s", ioRecord.Info.ConnectionType));
     ioRecord.ActiveConfigData = type.ConfigDataClass();
     ioRecord.ActiveConfigData->SetConfig(ioRecord.Config);
-    if (!listFromLoad)
-      UpdateStaticParameters(ioRecord);
+    const TStaticParameterTablePtr listed = listFromLoad ? nullptr : UpdateStaticParameters(ioRecord);
     // The connection holds its static paths in the table the cache has, not in a list of its own.
     if (auto* parameterConfigData = dynamic_cast<TBaseParameterConnectionConfigData*>(ioRecord.ActiveConfigData.get()))
-      parameterConfigData->StaticParameters = SharedStaticParameters(*parameterConfigData, ioRecord);
+      parameterConfigData->StaticParameters = listed ? listed : SharedStaticParameters(*parameterConfigData, ioRecord);
     ioRecord.ActiveConnection = type.ConnectionClass(fConnectionContext, *ioRecord.ActiveConfigData);
     ioRecord.ActiveConnection->Start();
     ioRecord.ErrorMessage.clear();

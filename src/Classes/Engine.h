@@ -114,7 +114,9 @@ private:
   // ECredentialError saying so and what to do, and the configuration keeps them plain in memory
   // only, for the next save to try again.
   void ProtectCredentials(TEngineConnectionInfo& ioRecord);
-  void UpdateStaticParameters(const TEngineConnectionInfo& iRecord);
+  // Lists the record's static parameters in the cache anew; the table listed, or nullptr where there is
+  // none (not a parameter type, or the list failed).
+  TStaticParameterTablePtr UpdateStaticParameters(const TEngineConnectionInfo& iRecord);
   // The shared table of the static parameters ioConfigData lists for the record's configuration.
   TStaticParameterTablePtr SharedStaticParameters(TBaseParameterConnectionConfigData& ioConfigData,
                                                   const TEngineConnectionInfo& iRecord);
