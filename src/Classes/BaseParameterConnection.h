@@ -118,7 +118,7 @@ protected:
   // one published so for the path publishes nothing; without it the value is published and the
   // last-value cache is neither read nor written (an echo of a set request goes this way, so the
   // device's own reports are still compared with what it reported last). Callable from any thread;
-  // inside a TPublishBatch the state waits for the batch's end and carries the batch's time stamp.
+  // inside a TPublishBatch the state goes out with the batch and carries the batch's time stamp.
   void UpdateParameter(const std::string& iParameter, const TParameterValue& iValue, bool iOnlyIfChanged);
   // The same, moving the value into the state it publishes.
   void UpdateParameter(const std::string& iParameter, TParameterValue&& iValue, bool iOnlyIfChanged);
