@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize)
     return 0;
   }
   std::string path = "data";
-  connection.PublishJSONValue(path, value);
-  connection.PublishJSONValue(path, value);  // unchanged: publishes nothing
+  connection.PublishJSONValue(path, *value);
+  connection.PublishJSONValue(path, *value);  // unchanged: publishes nothing
   return 0;
 }

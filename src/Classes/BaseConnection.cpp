@@ -106,8 +106,20 @@ TBaseConnection::TPublishBatch::~TPublishBatch()
   if (fJoined)
     return;
   tOpenBatch = fOuter;
+  Publish();
+}
+
+void TBaseConnection::TPublishBatch::Add(ISimpleMQMessagePtr iMessage)
+{
+  fMessages.push_back(std::move(iMessage));
+  if (fMessages.size() >= SliceSize)
+    Publish();
+}
+
+void TBaseConnection::TPublishBatch::Publish()
+{
   if (!fMessages.empty())
-    fConnection.fMessageReceiver->Bus().PublishAll(fMessages);
+    fConnection.fMessageReceiver->Bus().PublishAll(fMessages);  // leaves it empty
 }
 
 TDateTime TBaseConnection::TPublishBatch::Timestamp()

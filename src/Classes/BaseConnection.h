@@ -120,11 +120,12 @@ public:
   const std::string& ConnectionID() const { return fConnectionID; }
 
   // While one lives, what the connection publishes on the thread that made it (states, log lines,
-  // link states) is gathered, and put on the bus in one step when it ends: one lock and at most one
-  // wake-up of the bus's thread for all that one incoming message or one poll changes. Receivers
-  // get the messages one by one, in the order they were published. A batch made while one of the
-  // same connection is open on the thread joins that one. Make and free it on one thread, around
-  // the handling of what arrived, never around a wait.
+  // link states) is gathered and put on the bus in one step when it ends, or a slice of SliceSize
+  // messages at a time while it grows: one lock and at most one wake-up of the bus's thread for all
+  // that one incoming message or one poll changes, and the receivers take on a large poll while it
+  // is still being walked. Receivers get the messages one by one, in the order they were published.
+  // A batch made while one of the same connection is open on the thread joins that one. Make and
+  // free it on one thread, around the handling of what arrived, never around a wait.
   class TPublishBatch {
   public:
     explicit TPublishBatch(TBaseConnection& iConnection);
@@ -132,11 +133,16 @@ public:
     TPublishBatch(const TPublishBatch&) = delete;
     TPublishBatch& operator=(const TPublishBatch&) = delete;
 
+    static constexpr size_t SliceSize = 512;
+
     // The time stamp of the states the batch publishes: the clock is read once, when first asked.
     TDateTime Timestamp();
 
   private:
     friend class TBaseConnection;
+
+    void Add(ISimpleMQMessagePtr iMessage);
+    void Publish();
 
     TBaseConnection& fConnection;
     TPublishBatch* const fOuter;  // the batch open on this thread before this one
@@ -191,8 +197,7 @@ protected:
   void PublishData(T&& iData)
   {
     if (TPublishBatch* batch = OpenBatch())
-      batch->fMessages.push_back(
-          NewDataMessage<std::remove_cvref_t<T>>(fMessageReceiver->Handle(), TGUID(), std::forward<T>(iData)));
+      batch->Add(NewDataMessage<std::remove_cvref_t<T>>(fMessageReceiver->Handle(), TGUID(), std::forward<T>(iData)));
     else
       fMessageReceiver->PublishData(std::forward<T>(iData));
   }

@@ -145,6 +145,21 @@ TBaseParameterConnection::TPublishedPath& TBaseParameterConnection::AddPublished
 
 TBaseParameterConnection::TPublishedPath* TBaseParameterConnection::PublishedPath(const std::string& iParameter)
 {
+  // A device reports its values in much the same order every time: the entry looked up after the
+  // last one the time before is tried first, which costs no hashing.
+  TPublishedPath* const expected = fLastPublishedPath ? fLastPublishedPath->Next : nullptr;
+  TPublishedPath* const found =
+      expected && expected->Path == iParameter ? expected : FindPublishedPath(iParameter);
+  if (found) {
+    if (fLastPublishedPath)
+      fLastPublishedPath->Next = found;
+    fLastPublishedPath = found;
+  }
+  return found;
+}
+
+TBaseParameterConnection::TPublishedPath* TBaseParameterConnection::FindPublishedPath(const std::string& iParameter)
+{
   if (const auto found = fPublished.find(iParameter); found != fPublished.end())
     return &found->second;
   if (!fStaticParameters->Find(iParameter)) {
@@ -177,6 +192,18 @@ bool TBaseParameterConnection::AdmitParameter(const std::string& iPath)
 void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, const TParameterValue& iValue,
                                                bool iOnlyIfChanged)
 {
+  PublishState(iParameter, iValue, iOnlyIfChanged);
+}
+
+void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, TParameterValue&& iValue,
+                                               bool iOnlyIfChanged)
+{
+  PublishState(iParameter, std::move(iValue), iOnlyIfChanged);
+}
+
+template <class Value>
+void TBaseParameterConnection::PublishState(const std::string& iParameter, Value&& iValue, bool iOnlyIfChanged)
+{
   TParameterState state;
   TSharedString path;
   {
@@ -198,7 +225,7 @@ void TBaseParameterConnection::UpdateParameter(const std::string& iParameter, co
     state.UpdateSeq = NextParameterSequence();
   }
   // The value is copied only once it is known to be published.
-  state.CurrentValue = iValue;
+  state.CurrentValue = std::forward<Value>(iValue);
   state.ValueKnown = true;
   // The states of one batch share one reading of the clock.
   TPublishBatch* const batch = OpenBatch();

@@ -118,8 +118,10 @@ protected:
   // one published so for the path publishes nothing; without it the value is published and the
   // last-value cache is neither read nor written (an echo of a set request goes this way, so the
   // device's own reports are still compared with what it reported last). Callable from any thread;
-  // inside a TPublishBatch the state waits for the batch's end and carries the batch's time stamp.
+  // inside a TPublishBatch the state goes out with the batch and carries the batch's time stamp.
   void UpdateParameter(const std::string& iParameter, const TParameterValue& iValue, bool iOnlyIfChanged);
+  // The same, moving the value into the state it publishes.
+  void UpdateParameter(const std::string& iParameter, TParameterValue&& iValue, bool iOnlyIfChanged);
   // Declares a parameter found at run time in the parameter cache, unless the limit refuses it.
   void DeclareParameter(const TParameterInfo& iInfo);
 
@@ -133,11 +135,15 @@ private:
   struct TPublishedPath {
     TSharedString Path;
     std::optional<TParameterValue> LastValue;
+    TPublishedPath* Next = nullptr;  // the entry looked up after this one the last time
   };
 
+  template <class Value>
+  void PublishState(const std::string& iParameter, Value&& iValue, bool iOnlyIfChanged);
   // Under fPublishedLock: the entry of iParameter; a new one for a static path or when the limit
   // allows, else nullptr.
   TPublishedPath* PublishedPath(const std::string& iParameter);
+  TPublishedPath* FindPublishedPath(const std::string& iParameter);
   TPublishedPath& AddPublishedPath(const std::string& iParameter);
   void LogLimitReachedOnce();
 
@@ -148,6 +154,7 @@ private:
   const TStaticParameterTablePtr fStaticParameters;
   // Every path the connection has published or admitted; keyed by a view of the entry's Path.
   std::unordered_map<std::string_view, TPublishedPath> fPublished;
+  TPublishedPath* fLastPublishedPath = nullptr;  // the entry looked up last
   size_t fDynamicPathCount = 0;  // of fPublished's paths, those beyond the static table
   size_t fDynamicParameterLimit = DynamicParameterLimit;
   std::atomic<bool> fLimitLogged = false;

@@ -201,6 +201,12 @@ IPersistentArrayEnumeratorPtr TPersistentArray::GetEnumerator()
   return std::make_shared<TPersistentArrayEnumerator>(AsArray());
 }
 
+void TPersistentArray::ForEachItem(const std::function<void(const IPersistentStorage& iItem)>& iVisit) const
+{
+  for (const IPersistentStoragePtr& item : fItems)
+    iVisit(*item);
+}
+
 // --- objects ----------------------------------------------------------------------------------
 
 IPersistentStoragePtr TPersistentObject::Clone() const
@@ -244,6 +250,13 @@ std::vector<std::string> TPersistentObject::GetNames() const
   for (const auto& member : fItems)
     names.push_back(member.first);
   return names;
+}
+
+void TPersistentObject::ForEachMember(
+    const std::function<void(const std::string& iName, const IPersistentStorage& iValue)>& iVisit) const
+{
+  for (const auto& [name, value] : fItems)
+    iVisit(name, *value);
 }
 
 IPersistentStoragePtr TPersistentObject::GetValue(std::string_view iName) const

@@ -78,6 +78,7 @@ public:
   void Delete(int iIndex) override;
   void Clear() override { fItems.clear(); }
   IPersistentArrayEnumeratorPtr GetEnumerator() override;
+  void ForEachItem(const std::function<void(const IPersistentStorage& iItem)>& iVisit) const override;
 
   const Items& GetItems() const { return fItems; }
 
@@ -107,6 +108,8 @@ public:
 
   int GetCount() const override { return static_cast<int>(fItems.size()); }
   std::vector<std::string> GetNames() const override;
+  void ForEachMember(
+      const std::function<void(const std::string& iName, const IPersistentStorage& iValue)>& iVisit) const override;
   IPersistentStoragePtr GetValue(std::string_view iName) const override;
   IPersistentArrayPtr GetValues() const override;
   bool TryGetValue(std::string_view iName, IPersistentStoragePtr& oValue) const override;

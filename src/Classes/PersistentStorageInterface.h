@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -134,6 +135,8 @@ public:
   virtual void Delete(int iIndex) = 0;
   virtual void Clear() = 0;
   virtual IPersistentArrayEnumeratorPtr GetEnumerator() = 0;
+  // Calls iVisit with each item in order, without taking a reference to any.
+  virtual void ForEachItem(const std::function<void(const IPersistentStorage& iItem)>& iVisit) const = 0;
 
 protected:
   IPersistentArray() : IPersistentStorage(TPersistentType::ptArray) {}
@@ -147,6 +150,9 @@ class IPersistentObject : public IPersistentStorage {
 public:
   virtual int GetCount() const = 0;
   virtual std::vector<std::string> GetNames() const = 0;
+  // Calls iVisit with each member's name and value, in the model's order, without copying either.
+  virtual void ForEachMember(
+      const std::function<void(const std::string& iName, const IPersistentStorage& iValue)>& iVisit) const = 0;
   // Fails with "No such item: <name>".
   virtual IPersistentStoragePtr GetValue(std::string_view iName) const = 0;
   virtual IPersistentArrayPtr GetValues() const = 0;

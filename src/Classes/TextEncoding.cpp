@@ -1,6 +1,7 @@
 #include "Classes/TextEncoding.h"
 
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -186,4 +187,11 @@ std::string DecodeFileText(std::string_view iBytes)
   if (IsValidUtf8(iBytes))
     return std::string(iBytes);
   return Latin1ToUtf8(iBytes);
+}
+
+std::string DecodeFileText(std::string&& iBytes)
+{
+  if (!iBytes.starts_with("\xFF\xFE") && IsValidUtf8(iBytes))
+    return std::move(iBytes);
+  return DecodeFileText(std::string_view(iBytes));
 }

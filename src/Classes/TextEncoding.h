@@ -30,3 +30,5 @@ std::string Utf16LEToUtf8(std::string_view iBytes);
 // The text a file holds: bytes FF FE at the start mean UTF-16 little-endian (the mark is dropped);
 // otherwise valid UTF-8 is taken as it is and anything else is read one byte per character.
 std::string DecodeFileText(std::string_view iBytes);
+// The same; valid UTF-8 is handed back without a copy.
+std::string DecodeFileText(std::string&& iBytes);

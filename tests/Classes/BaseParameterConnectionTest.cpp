@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Classes/FakeConnection.h"
@@ -161,6 +162,54 @@ TEST_F(BaseParameterConnectionTest, ABatchPublishesWhatItsThreadPublishedAtItsEn
   const TParameterState& second = states[2].State;
   EXPECT_EQ(first.StateUpdated, second.StateUpdated);
   EXPECT_LT(first.UpdateSeq, second.UpdateSeq);
+}
+
+TEST_F(BaseParameterConnectionTest, ALargeBatchReachesTheReceiversInSlicesWhileItIsStillOpen)
+{
+  const size_t count = TBaseConnection::TPublishBatch::SliceSize + 1;
+  {
+    TBaseConnection::TPublishBatch batch(*Connection);
+    for (size_t i = 0; i < count; ++i)
+      Connection->UpdateParameter("channel/" + std::to_string(i), TParameterValue(static_cast<int64_t>(i)), true);
+    // The first slice is on its way already; the rest waits for the batch's end.
+    ASSERT_TRUE(Bed.Recorder.WaitForStates(count - 1));
+    Connection->Log(TLogLevel::llInfo, "marker");
+    EXPECT_EQ(Bed.Recorder.States().size(), count - 1);
+  }
+  ASSERT_TRUE(Bed.Recorder.WaitForLog("marker"));
+  const auto states = Bed.Recorder.States();
+  ASSERT_EQ(states.size(), count);
+  for (size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(states[i].Parameter, "channel/" + std::to_string(i));
+    EXPECT_EQ(states[i].State.StateUpdated, states[0].State.StateUpdated) << i;
+  }
+}
+
+TEST_F(BaseParameterConnectionTest, EachPathIsComparedWithItsOwnLastValueWhateverTheOrderOfTheReports)
+{
+  struct Round {
+    std::vector<std::pair<std::string, int64_t>> Reports;
+    std::vector<std::string> Published;
+  };
+  const Round rounds[] = {
+      {{{"a", 1}, {"b", 1}, {"c", 1}}, {"a", "b", "c"}},
+      {{{"a", 1}, {"b", 1}, {"c", 1}}, {}},
+      {{{"c", 2}, {"b", 1}, {"a", 2}}, {"c", "a"}},
+      {{{"b", 1}, {"x", 5}, {"a", 2}, {"c", 2}}, {"x"}},
+      {{{"a", 3}, {"b", 1}, {"c", 2}, {"x", 5}}, {"a"}},
+  };
+  std::vector<std::string> expected;
+  for (const Round& round : rounds) {
+    for (const auto& [path, value] : round.Reports)
+      Connection->UpdateParameter(path, TParameterValue(value), true);
+    expected.insert(expected.end(), round.Published.begin(), round.Published.end());
+  }
+  Connection->Log(TLogLevel::llInfo, "marker");
+  ASSERT_TRUE(Bed.Recorder.WaitForLog("marker"));
+  std::vector<std::string> published;
+  for (const TParameterStateChangeMessage& state : Bed.Recorder.States())
+    published.push_back(state.Parameter);
+  EXPECT_EQ(published, expected);
 }
 
 TEST_F(BaseParameterConnectionTest, AnEchoLeavesTheLastValueCacheAlone)

@@ -19,15 +19,15 @@ TParameterValue JSONNumberValue(double iNumber)
 }
 
 // The value of a leaf: null as an empty text.
-TParameterValue JSONLeafValue(IPersistentStorage& iLeaf)
+TParameterValue JSONLeafValue(const IPersistentStorage& iLeaf)
 {
   switch (iLeaf.GetType()) {
     case TPersistentType::ptNumber:
-      return JSONNumberValue(iLeaf.AsNumber()->GetValue());
+      return JSONNumberValue(static_cast<const IPersistentNumber&>(iLeaf).GetValue());
     case TPersistentType::ptString:
-      return TParameterValue(iLeaf.AsString()->GetValue());
+      return TParameterValue(static_cast<const IPersistentString&>(iLeaf).GetValue());
     case TPersistentType::ptBoolean:
-      return TParameterValue(iLeaf.AsBoolean()->GetValue());
+      return TParameterValue(static_cast<const IPersistentBoolean&>(iLeaf).GetValue());
     default:
       return TParameterValue(std::string());
   }
@@ -111,13 +111,13 @@ void THTTPClientConnection::Poll()
     const IPersistentStoragePtr root = ParsePersistentJSON(body);
     TPublishBatch batch(*this);
     std::string path = "data";
-    PublishJSONValue(path, root);
+    PublishJSONValue(path, *root);
   } else {
     UpdateParameter("data", TParameterValue(body), true);
   }
 }
 
-void THTTPClientConnection::PublishJSONValue(std::string& ioPath, const IPersistentStoragePtr& iValue)
+void THTTPClientConnection::PublishJSONValue(std::string& ioPath, const IPersistentStorage& iValue)
 {
   const size_t length = ioPath.size();
   // Makes ioPath the path of the container's member iName, below the container's own.
@@ -126,29 +126,28 @@ void THTTPClientConnection::PublishJSONValue(std::string& ioPath, const IPersist
     ioPath += '/';
     ioPath += iName;
   };
-  switch (iValue->GetType()) {
+  switch (iValue.GetType()) {
     case TPersistentType::ptArray: {
-      const IPersistentArrayPtr array = iValue->AsArray();
-      for (int index = 0; index < array->GetCount(); ++index) {
+      int index = 0;
+      static_cast<const IPersistentArray&>(iValue).ForEachItem([&](const IPersistentStorage& iItem) {
         char digits[16];
-        toMember(std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), index).ptr));
-        PublishJSONValue(ioPath, array->GetItem(index));
-      }
+        toMember(std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), index++).ptr));
+        PublishJSONValue(ioPath, iItem);
+      });
       break;
     }
-    case TPersistentType::ptObject: {
-      const IPersistentObjectPtr object = iValue->AsObject();
-      for (const std::string& name : object->GetNames()) {
-        toMember(name);
-        PublishJSONValue(ioPath, object->GetValue(name));
-      }
+    case TPersistentType::ptObject:
+      static_cast<const IPersistentObject&>(iValue).ForEachMember(
+          [&](const std::string& iName, const IPersistentStorage& iMember) {
+            toMember(iName);
+            PublishJSONValue(ioPath, iMember);
+          });
       break;
-    }
     case TPersistentType::ptDateTime:
       return;  // the model holds no such values
     default:
       // One look-up of the path, which also drops a new leaf beyond the parameter limit.
-      UpdateParameter(ioPath, JSONLeafValue(*iValue), true);
+      UpdateParameter(ioPath, JSONLeafValue(iValue), true);
       return;
   }
   ioPath.resize(length);

@@ -49,7 +49,7 @@ protected:
   // Publishes a leaf at ioPath, or each item of a container below it ("<path>/<index>",
   // "<path>/<name>"); only values that changed are published. ioPath is the one buffer the whole
   // walk builds its paths in; it holds the same text again on return.
-  void PublishJSONValue(std::string& ioPath, const IPersistentStoragePtr& iValue);
+  void PublishJSONValue(std::string& ioPath, const IPersistentStorage& iValue);
 
 private:
   void WarnOfCredentialsInTheClear();
