@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize)
     return 0;
   }
   std::string path = "data";
+  const IPersistentStoragePtr again = value->Clone();  // the walk takes the texts out of what it publishes
   connection.PublishJSONValue(path, *value);
-  connection.PublishJSONValue(path, *value);  // unchanged: publishes nothing
+  connection.PublishJSONValue(path, *again);  // unchanged: publishes nothing
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -11,6 +12,7 @@ namespace {
 
 // The response body as it arrives, held to its limit.
 struct TBody {
+  CURL* Handle = nullptr;
   std::string Text;
   size_t MaxSize = 0;
   bool TooLarge = false;
@@ -23,6 +25,13 @@ size_t AppendBody(char* iData, size_t iSize, size_t iCount, void* ioBody)
   if (count > body.MaxSize - body.Text.size()) {
     body.TooLarge = true;
     return 0;  // ends the transfer
+  }
+  if (body.Text.empty()) {
+    // A body whose length the server announced is received into one buffer of that size (never
+    // beyond the limit) rather than into one that doubles as it fills.
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(body.Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0)
+      body.Text.reserve(std::min(static_cast<size_t>(announced), body.MaxSize));
   }
   body.Text.append(iData, count);
   return count;
@@ -275,6 +284,7 @@ std::string TIdHTTPEx::Perform(const std::string& iURL, const std::function<void
     throw EIdHTTPError("The HTTP library could not make a request");
   char errorText[CURL_ERROR_SIZE] = "";
   TBody body;
+  body.Handle = handle;
   body.MaxSize = MaxBodySize;
 
   Check(curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText));

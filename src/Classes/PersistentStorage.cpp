@@ -201,7 +201,7 @@ IPersistentArrayEnumeratorPtr TPersistentArray::GetEnumerator()
   return std::make_shared<TPersistentArrayEnumerator>(AsArray());
 }
 
-void TPersistentArray::ForEachItem(const std::function<void(const IPersistentStorage& iItem)>& iVisit) const
+void TPersistentArray::ForEachItem(const std::function<void(IPersistentStorage& ioItem)>& iVisit)
 {
   for (const IPersistentStoragePtr& item : fItems)
     iVisit(*item);
@@ -253,7 +253,7 @@ std::vector<std::string> TPersistentObject::GetNames() const
 }
 
 void TPersistentObject::ForEachMember(
-    const std::function<void(const std::string& iName, const IPersistentStorage& iValue)>& iVisit) const
+    const std::function<void(const std::string& iName, IPersistentStorage& ioValue)>& iVisit)
 {
   for (const auto& [name, value] : fItems)
     iVisit(name, *value);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The classes behind the JSON value model's interfaces. Only the model itself and its text
@@ -41,6 +42,7 @@ public:
 
   const std::string& GetValue() const override { return fValue; }
   void SetValue(std::string iValue) override { fValue = std::move(iValue); }
+  std::string TakeValue() override { return std::exchange(fValue, std::string()); }
 
 private:
   std::string fValue;
@@ -78,7 +80,7 @@ public:
   void Delete(int iIndex) override;
   void Clear() override { fItems.clear(); }
   IPersistentArrayEnumeratorPtr GetEnumerator() override;
-  void ForEachItem(const std::function<void(const IPersistentStorage& iItem)>& iVisit) const override;
+  void ForEachItem(const std::function<void(IPersistentStorage& ioItem)>& iVisit) override;
 
   const Items& GetItems() const { return fItems; }
 
@@ -109,7 +111,7 @@ public:
   int GetCount() const override { return static_cast<int>(fItems.size()); }
   std::vector<std::string> GetNames() const override;
   void ForEachMember(
-      const std::function<void(const std::string& iName, const IPersistentStorage& iValue)>& iVisit) const override;
+      const std::function<void(const std::string& iName, IPersistentStorage& ioValue)>& iVisit) override;
   IPersistentStoragePtr GetValue(std::string_view iName) const override;
   IPersistentArrayPtr GetValues() const override;
   bool TryGetValue(std::string_view iName, IPersistentStoragePtr& oValue) const override;

@@ -98,6 +98,8 @@ class IPersistentString : public IPersistentStorage {
 public:
   virtual const std::string& GetValue() const = 0;
   virtual void SetValue(std::string iValue) = 0;
+  // The text, leaving this string empty: a reader that drops the model afterwards saves a copy.
+  virtual std::string TakeValue() = 0;
 
 protected:
   IPersistentString() : IPersistentStorage(TPersistentType::ptString) {}
@@ -136,7 +138,7 @@ public:
   virtual void Clear() = 0;
   virtual IPersistentArrayEnumeratorPtr GetEnumerator() = 0;
   // Calls iVisit with each item in order, without taking a reference to any.
-  virtual void ForEachItem(const std::function<void(const IPersistentStorage& iItem)>& iVisit) const = 0;
+  virtual void ForEachItem(const std::function<void(IPersistentStorage& ioItem)>& iVisit) = 0;
 
 protected:
   IPersistentArray() : IPersistentStorage(TPersistentType::ptArray) {}
@@ -152,7 +154,7 @@ public:
   virtual std::vector<std::string> GetNames() const = 0;
   // Calls iVisit with each member's name and value, in the model's order, without copying either.
   virtual void ForEachMember(
-      const std::function<void(const std::string& iName, const IPersistentStorage& iValue)>& iVisit) const = 0;
+      const std::function<void(const std::string& iName, IPersistentStorage& ioValue)>& iVisit) = 0;
   // Fails with "No such item: <name>".
   virtual IPersistentStoragePtr GetValue(std::string_view iName) const = 0;
   virtual IPersistentArrayPtr GetValues() const = 0;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -18,16 +19,16 @@ TParameterValue JSONNumberValue(double iNumber)
   return TParameterValue(iNumber);
 }
 
-// The value of a leaf: null as an empty text.
-TParameterValue JSONLeafValue(const IPersistentStorage& iLeaf)
+// The value of a leaf, whose text it takes: null as an empty text.
+TParameterValue TakeJSONLeafValue(IPersistentStorage& ioLeaf)
 {
-  switch (iLeaf.GetType()) {
+  switch (ioLeaf.GetType()) {
     case TPersistentType::ptNumber:
-      return JSONNumberValue(static_cast<const IPersistentNumber&>(iLeaf).GetValue());
+      return JSONNumberValue(static_cast<const IPersistentNumber&>(ioLeaf).GetValue());
     case TPersistentType::ptString:
-      return TParameterValue(static_cast<const IPersistentString&>(iLeaf).GetValue());
+      return TParameterValue(static_cast<IPersistentString&>(ioLeaf).TakeValue());
     case TPersistentType::ptBoolean:
-      return TParameterValue(static_cast<const IPersistentBoolean&>(iLeaf).GetValue());
+      return TParameterValue(static_cast<const IPersistentBoolean&>(ioLeaf).GetValue());
     default:
       return TParameterValue(std::string());
   }
@@ -106,18 +107,18 @@ void THTTPClientConnection::Poll()
     client.Password = fPassword.Reveal();
   }
   // Valid UTF-8 as it is, anything else one byte per character.
-  const std::string body = DecodeFileText(client.Get(fHTTPClientConfigData.URL));
+  std::string body = DecodeFileText(client.Get(fHTTPClientConfigData.URL));
   if (fHTTPClientConfigData.ParseMode == THTTPClientParseMode::pmJSON) {
     const IPersistentStoragePtr root = ParsePersistentJSON(body);
     TPublishBatch batch(*this);
     std::string path = "data";
     PublishJSONValue(path, *root);
   } else {
-    UpdateParameter("data", TParameterValue(body), true);
+    UpdateParameter("data", TParameterValue(std::move(body)), true);
   }
 }
 
-void THTTPClientConnection::PublishJSONValue(std::string& ioPath, const IPersistentStorage& iValue)
+void THTTPClientConnection::PublishJSONValue(std::string& ioPath, IPersistentStorage& ioValue)
 {
   const size_t length = ioPath.size();
   // Makes ioPath the path of the container's member iName, below the container's own.
@@ -126,28 +127,28 @@ void THTTPClientConnection::PublishJSONValue(std::string& ioPath, const IPersist
     ioPath += '/';
     ioPath += iName;
   };
-  switch (iValue.GetType()) {
+  switch (ioValue.GetType()) {
     case TPersistentType::ptArray: {
       int index = 0;
-      static_cast<const IPersistentArray&>(iValue).ForEachItem([&](const IPersistentStorage& iItem) {
+      static_cast<IPersistentArray&>(ioValue).ForEachItem([&](IPersistentStorage& ioItem) {
         char digits[16];
         toMember(std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), index++).ptr));
-        PublishJSONValue(ioPath, iItem);
+        PublishJSONValue(ioPath, ioItem);
       });
       break;
     }
     case TPersistentType::ptObject:
-      static_cast<const IPersistentObject&>(iValue).ForEachMember(
-          [&](const std::string& iName, const IPersistentStorage& iMember) {
+      static_cast<IPersistentObject&>(ioValue).ForEachMember(
+          [&](const std::string& iName, IPersistentStorage& ioMember) {
             toMember(iName);
-            PublishJSONValue(ioPath, iMember);
+            PublishJSONValue(ioPath, ioMember);
           });
       break;
     case TPersistentType::ptDateTime:
       return;  // the model holds no such values
     default:
       // One look-up of the path, which also drops a new leaf beyond the parameter limit.
-      UpdateParameter(ioPath, JSONLeafValue(iValue), true);
+      UpdateParameter(ioPath, TakeJSONLeafValue(ioValue), true);
       return;
   }
   ioPath.resize(length);

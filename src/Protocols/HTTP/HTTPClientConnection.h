@@ -48,8 +48,9 @@ protected:
   void PollTimerTick();
   // Publishes a leaf at ioPath, or each item of a container below it ("<path>/<index>",
   // "<path>/<name>"); only values that changed are published. ioPath is the one buffer the whole
-  // walk builds its paths in; it holds the same text again on return.
-  void PublishJSONValue(std::string& ioPath, const IPersistentStorage& iValue);
+  // walk builds its paths in; it holds the same text again on return. The texts of ioValue's
+  // leaves are taken out of it rather than copied.
+  void PublishJSONValue(std::string& ioPath, IPersistentStorage& ioValue);
 
 private:
   void WarnOfCredentialsInTheClear();
