@@ -38,6 +38,14 @@ std::optional<uint32_t> StaticIndexOf(const TStaticParameterTablePtr& iTable, st
   return iTable ? iTable->Find(iParameter) : std::nullopt;
 }
 
+// Starts loading the texts that storing iMessage compares and copies, so that the loads overlap
+// with the work on the message before: they lie in memory the publishing thread wrote last.
+void PrefetchTexts(const TParameterStateChangeMessage& iMessage)
+{
+  __builtin_prefetch(iMessage.Parameter.data());
+  __builtin_prefetch(iMessage.State.CurrentValue.StringValue.data());
+}
+
 }  // namespace
 
 TParameterCache::TParameterCache(TSimpleMQBus& iMessageBus)
@@ -222,12 +230,15 @@ void TParameterCache::UpdateParameterStates(std::span<const TParameterStateChang
   // A connection publishes many states at once: its record is looked up once for each run of them.
   TConnectionRecord* record = nullptr;
   const TSharedString* recordConnection = nullptr;
-  for (const TParameterStateChangeMessage* message : iMessages) {
-    if (!record || message->Connection != *recordConnection) {
-      record = &GetConnectionTable(message->Connection);
-      recordConnection = &message->Connection;
+  for (size_t index = 0; index < iMessages.size(); ++index) {
+    const TParameterStateChangeMessage& message = *iMessages[index];
+    if (!record || message.Connection != *recordConnection) {
+      record = &GetConnectionTable(message.Connection);
+      recordConnection = &message.Connection;
     }
-    StoreState(*record, *message);
+    StoreState(*record, message);
+    if (index + 1 < iMessages.size())
+      PrefetchTexts(*iMessages[index + 1]);
   }
 }
 
