@@ -10,8 +10,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -143,6 +145,101 @@ void BM_ParameterCacheStoresStatesDirectly(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(messages.size()));
 }
 BENCHMARK(BM_ParameterCacheStoresStatesDirectly)->Unit(benchmark::kMillisecond);
+
+// What an HTTP client connection publishes per poll: the states of its 10,000 paths
+// ("data/ch12/label" and the like), each a string of about 200 bytes that changed since the poll
+// before. The connection keeps one shared text for its ID and one for each path, which the states
+// of every poll carry.
+class TPolledStrings {
+public:
+  static constexpr int PathCount = 10000;
+
+  TPolledStrings()
+  {
+    fPaths.reserve(PathCount);
+    for (int i = 0; i < PathCount; ++i)
+      fPaths.emplace_back(Format("data/ch%d/label", i));
+  }
+
+  // Hands every path's state of the next poll, with fresh sequence numbers, to iPublish and
+  // returns the last sequence number.
+  template <class Publish>
+  int64_t Poll(Publish iPublish)
+  {
+    ++fRound;
+    const auto now = Now();
+    for (const auto& path : fPaths) {
+      TParameterState state;
+      state.CurrentValue = std::string(200, static_cast<char>('a' + fRound % 26));
+      state.ValueKnown = true;
+      state.StateUpdated = now;
+      state.UpdateSeq = ++fSequence;
+      iPublish(TParameterStateChangeMessage(fConnection, path, std::move(state)));
+    }
+    return fSequence;
+  }
+
+  // Names the path published last.
+  TParameterStateChangeMessage Last() const { return {fConnection, fPaths.back(), {}}; }
+
+private:
+  const TSharedString fConnection = "Poller";
+  std::vector<TSharedString> fPaths;
+  int64_t fSequence = 0;
+  int fRound = 0;
+};
+
+// (a) as an HTTP client's polls reach the cache: each poll's 10,000 states put on the bus in one
+// step, as a connection publishes what one poll changed.
+void BM_ParameterCacheStoresPolledStrings(benchmark::State& state)
+{
+  TSimpleMQBus bus;
+  TParameterCache cache(bus);
+  const TGUID publisher = NewGUID();
+  TPolledStrings polls;
+  std::vector<ISimpleMQMessagePtr> batch;
+  StoreRounds(state, cache, polls.Last(), TPolledStrings::PathCount, [&] {
+    const int64_t last = polls.Poll([&](TParameterStateChangeMessage&& iMessage) {
+      batch.push_back(NewDataMessage<TParameterStateChangeMessage>(publisher, TGUID(), std::move(iMessage)));
+    });
+    bus.PublishAll(batch);
+    return last;
+  });
+}
+BENCHMARK(BM_ParameterCacheStoresPolledStrings)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cache's own part of the polls: the states handed to it directly as its receiver hands them
+// over, in spans of at most TSimpleMQReceiver::MaxDataBatch; making the messages is not timed.
+void BM_ParameterCacheStoresPolledStringsDirectly(benchmark::State& state)
+{
+  TSimpleMQBus bus;
+  TParameterCache cache(bus);
+  TPolledStrings polls;
+  std::vector<TParameterStateChangeMessage> messages;
+  std::vector<const TParameterStateChangeMessage*> pointers;
+  const auto nextPoll = [&] {
+    messages.clear();
+    polls.Poll([&](TParameterStateChangeMessage&& iMessage) { messages.push_back(std::move(iMessage)); });
+    pointers.clear();
+    for (const auto& message : messages)
+      pointers.push_back(&message);
+  };
+  const auto store = [&] {
+    const std::span<const TParameterStateChangeMessage* const> all(pointers);
+    for (size_t first = 0; first < all.size(); first += TSimpleMQReceiver::MaxDataBatch)
+      cache.UpdateParameterStates(all.subspan(first, std::min(TSimpleMQReceiver::MaxDataBatch, all.size() - first)));
+  };
+  nextPoll();
+  store();  // creates the entries
+  for (auto _ : state) {
+    state.PauseTiming();
+    nextPoll();
+    state.ResumeTiming();
+    store();
+  }
+  state.SetItemsProcessed(state.iterations() * TPolledStrings::PathCount);
+}
+BENCHMARK(BM_ParameterCacheStoresPolledStringsDirectly)->Unit(benchmark::kMillisecond);
 
 // Baseline for (a): the same messages through the bus to a threaded receiver that only counts them.
 void BM_ParameterBusOnlyBaseline(benchmark::State& state)

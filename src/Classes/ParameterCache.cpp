@@ -38,6 +38,14 @@ std::optional<uint32_t> StaticIndexOf(const TStaticParameterTablePtr& iTable, st
   return iTable ? iTable->Find(iParameter) : std::nullopt;
 }
 
+// Starts loading the texts that storing iMessage compares and copies, so that the loads overlap
+// with the work on the message before: they lie in memory the publishing thread wrote last.
+void PrefetchTexts(const TParameterStateChangeMessage& iMessage)
+{
+  __builtin_prefetch(iMessage.Parameter.data());
+  __builtin_prefetch(iMessage.State.CurrentValue.StringValue.data());
+}
+
 }  // namespace
 
 TParameterCache::TParameterCache(TSimpleMQBus& iMessageBus)
@@ -63,17 +71,18 @@ TParameterCache::TConnectionRecord& TParameterCache::GetConnectionTable(std::str
   return record->second;
 }
 
-TParameterCache::TParameterCacheWrapper& TParameterCache::AddOwnEntry(TConnectionRecord& ioRecord,
-                                                                      std::string_view iParameter, bool iIsDynamic)
+TParameterCache::TOwnEntry& TParameterCache::AddOwnEntry(TConnectionRecord& ioRecord, std::string_view iParameter,
+                                                         bool iIsDynamic)
 {
-  auto& wrapper = ioRecord.Entries.emplace(std::string(iParameter), TParameterCacheWrapper()).first->second;
+  auto& entry = *ioRecord.Entries.emplace(std::string(iParameter), TParameterCacheWrapper()).first;
+  auto& wrapper = entry.second;
   wrapper.Info = UndeclaredInfo(TParameterValueType::pvtString);
   wrapper.IsDynamic = iIsDynamic;
   // The path's caption becomes the new entry's (empty) summary.
   wrapper.CaptionSeq = ++fCaptionSeq;
   if (const auto removed = ioRecord.RemovedCaptions.find(iParameter); removed != ioRecord.RemovedCaptions.end())
     ioRecord.RemovedCaptions.erase(removed);
-  return wrapper;
+  return entry;
 }
 
 void TParameterCache::StoreInfo(TParameterCacheWrapper& ioWrapper, const TParameterInfo& iInfo)
@@ -143,6 +152,7 @@ void TParameterCache::SetStaticParameters(std::string_view iConnection, const TS
     state.CurrentValue.ValueType = iTable->ValueType(index);
 
   // Own entries the list names keep their state and origin and take its description.
+  ForgetStoreOrder(record);
   for (auto& [id, wrapper] : record.Entries) {
     wrapper.Marked = wrapper.IsDynamic;
     if (const auto index = iTable->Find(id)) {
@@ -171,6 +181,7 @@ void TParameterCache::RemoveConnection(std::string_view iConnection)
   if (found == fParameterCache.end() || !found->second.HasTable)
     return;
   auto& record = found->second;
+  ForgetStoreOrder(record);
   for (const auto& [id, wrapper] : record.Entries)
     RememberCaption(record, id, wrapper);
   if (record.Static) {
@@ -194,11 +205,11 @@ void TParameterCache::DeclareDynamicParameter(std::string_view iConnection, cons
       wrapper = &entry->second;
     } else if (const auto index = StaticIndexOf(record.Static, iInfo.ID)) {
       // A listed entry takes a description of its own; it keeps its state and its origin.
-      wrapper = &AddOwnEntry(record, iInfo.ID, false);
+      wrapper = &AddOwnEntry(record, iInfo.ID, false).second;
       wrapper->State = StaticState(record, *index);
       record.StaticStates.erase(*index);
     } else {
-      wrapper = &AddOwnEntry(record, iInfo.ID, true);
+      wrapper = &AddOwnEntry(record, iInfo.ID, true).second;
       wrapper->State.CurrentValue.ValueType = iInfo.ValueDefinition.ValueType;
     }
     StoreInfo(*wrapper, iInfo);
@@ -209,36 +220,77 @@ void TParameterCache::DeclareDynamicParameter(std::string_view iConnection, cons
 
 void TParameterCache::UpdateParameterState(const TParameterStateChangeMessage& iMessage)
 {
-  std::lock_guard lock(fLock);
-  StoreState(iMessage);
+  const TParameterStateChangeMessage* const message = &iMessage;
+  UpdateParameterStates({&message, 1});
 }
 
 void TParameterCache::UpdateParameterStates(std::span<const TParameterStateChangeMessage* const> iMessages)
 {
   std::lock_guard lock(fLock);
-  for (const TParameterStateChangeMessage* message : iMessages)
-    StoreState(*message);
+  // A connection publishes many states at once: its record is looked up once for each run of them.
+  TConnectionRecord* record = nullptr;
+  const TSharedString* recordConnection = nullptr;
+  for (size_t index = 0; index < iMessages.size(); ++index) {
+    const TParameterStateChangeMessage& message = *iMessages[index];
+    if (!record || message.Connection != *recordConnection) {
+      record = &GetConnectionTable(message.Connection);
+      recordConnection = &message.Connection;
+    }
+    StoreState(*record, message);
+    if (index + 1 < iMessages.size())
+      PrefetchTexts(*iMessages[index + 1]);
+  }
 }
 
-void TParameterCache::StoreState(const TParameterStateChangeMessage& iMessage)
+void TParameterCache::StoreState(TConnectionRecord& ioRecord, const TParameterStateChangeMessage& iMessage)
 {
-  auto& record = GetConnectionTable(iMessage.Connection);
-  if (!record.Entries.empty())
-    if (const auto entry = record.Entries.find(iMessage.Parameter); entry != record.Entries.end()) {
-      if (iMessage.State.Supersedes(entry->second.State))
-        entry->second.State = iMessage.State;
-      return;
-    }
-  if (const auto index = StaticIndexOf(record.Static, iMessage.Parameter)) {
-    const auto [state, added] = record.StaticStates.try_emplace(*index, iMessage.State);
+  if (TOwnEntry* entry = OwnEntryToStore(ioRecord, iMessage.Parameter)) {
+    if (iMessage.State.Supersedes(entry->second.State))
+      entry->second.State = iMessage.State;
+    return;
+  }
+  if (const auto index = StaticIndexOf(ioRecord.Static, iMessage.Parameter)) {
+    const auto [state, added] = ioRecord.StaticStates.try_emplace(*index, iMessage.State);
     if (!added && iMessage.State.Supersedes(state->second))
       state->second = iMessage.State;
     return;
   }
   // An undeclared parameter is described with the type of its first value.
-  auto& wrapper = AddOwnEntry(record, iMessage.Parameter, true);
-  wrapper.Info = UndeclaredInfo(iMessage.State.CurrentValue.ValueType);
-  wrapper.State = iMessage.State;
+  auto& entry = AddOwnEntry(ioRecord, iMessage.Parameter, true);
+  NoteStored(ioRecord, entry);
+  entry.second.Info = UndeclaredInfo(iMessage.State.CurrentValue.ValueType);
+  entry.second.State = iMessage.State;
+}
+
+TParameterCache::TOwnEntry* TParameterCache::OwnEntryToStore(TConnectionRecord& ioRecord, std::string_view iParameter)
+{
+  TOwnEntry* const expected = ioRecord.LastStored ? ioRecord.LastStored->second.StoredNext : nullptr;
+  if (expected && expected->first == iParameter) {
+    ioRecord.LastStored = expected;
+    return expected;
+  }
+  // Out of the usual order (or the first time): the lookup finds it, and the order is learned anew.
+  if (ioRecord.Entries.empty())
+    return nullptr;
+  const auto found = ioRecord.Entries.find(iParameter);
+  if (found == ioRecord.Entries.end())
+    return nullptr;
+  NoteStored(ioRecord, *found);
+  return &*found;
+}
+
+void TParameterCache::NoteStored(TConnectionRecord& ioRecord, TOwnEntry& iEntry)
+{
+  if (ioRecord.LastStored)
+    ioRecord.LastStored->second.StoredNext = &iEntry;
+  ioRecord.LastStored = &iEntry;
+}
+
+void TParameterCache::ForgetStoreOrder(TConnectionRecord& ioRecord)
+{
+  ioRecord.LastStored = nullptr;
+  for (auto& [id, wrapper] : ioRecord.Entries)
+    wrapper.StoredNext = nullptr;
 }
 
 std::optional<TParameterCache::TEntryView> TParameterCache::FindEntry(const TConnectionRecord& iRecord,

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TSimpleMQBus;
@@ -80,6 +81,10 @@ public:
   std::string GetCaptionOfParameterPath(std::string_view iPath, std::string_view iDefault) const;
 
 private:
+  struct TParameterCacheWrapper;
+  // An own entry with its path, as the connection's table holds it.
+  using TOwnEntry = std::pair<const std::string, TParameterCacheWrapper>;
+
   // An entry of a connection's own: one made at run time, or a listed one whose description a
   // declaration replaced. It hides the shared static entry of the same path. Its path is kept once,
   // as its key in the connection's table; the caption of a live entry's path is its summary.
@@ -88,6 +93,9 @@ private:
     std::shared_ptr<const TParameterInfo> Info;
     TParameterState State;
     uint64_t CaptionSeq = 0;  // when the path's caption was last set
+    // The own entry whose state was stored right after this one's last time. A connection reports
+    // its paths in the same order again and again, so this is where its next state most likely goes.
+    TOwnEntry* StoredNext = nullptr;
     bool IsDynamic = false;
     bool Marked = false;  // only during SetStaticParameters
   };
@@ -113,6 +121,7 @@ private:
     uint64_t StaticCaptionSeq = 0;  // when Static's captions were set
     std::unordered_map<uint32_t, TParameterState> StaticStates;  // of Static's entries, by index
     TTextMap<TParameterCacheWrapper> Entries;   // the connection's own, by parameter ID
+    TOwnEntry* LastStored = nullptr;            // the own entry whose state was stored last
     TTextMap<TRemovedCaption> RemovedCaptions;  // of removed own entries' paths, by parameter ID
     std::vector<TRemovedTable> RemovedTables;
   };
@@ -126,10 +135,17 @@ private:
 
   // The connection's record, with a table from now on.
   TConnectionRecord& GetConnectionTable(std::string_view iConnection);
-  TParameterCacheWrapper& AddOwnEntry(TConnectionRecord& ioRecord, std::string_view iParameter, bool iIsDynamic);
+  TOwnEntry& AddOwnEntry(TConnectionRecord& ioRecord, std::string_view iParameter, bool iIsDynamic);
   void StoreInfo(TParameterCacheWrapper& ioWrapper, const TParameterInfo& iInfo);
-  // Stores one reported state; under the lock.
-  void StoreState(const TParameterStateChangeMessage& iMessage);
+  // Stores one reported state of the record's connection; under the lock.
+  void StoreState(TConnectionRecord& ioRecord, const TParameterStateChangeMessage& iMessage);
+  // The own entry of iParameter, found without a lookup while the reports come in the order of
+  // last time, and from now on the entry stored last; null when the connection has none.
+  static TOwnEntry* OwnEntryToStore(TConnectionRecord& ioRecord, std::string_view iParameter);
+  // iEntry's state was stored just now: it follows the entry stored before.
+  static void NoteStored(TConnectionRecord& ioRecord, TOwnEntry& iEntry);
+  // Drops the learned order of the record's own entries; before any of them is removed.
+  static void ForgetStoreOrder(TConnectionRecord& ioRecord);
   // The state of a static entry: the one set, else none of the definition's type.
   static TParameterState StaticState(const TConnectionRecord& iRecord, uint32_t iIndex);
   // Turns the static entries into own ones, so that a further list can be applied beside them.

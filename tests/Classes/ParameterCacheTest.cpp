@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -387,4 +390,101 @@ TEST_F(ParameterCache, APathListedTwiceIsDescribedByItsLastEntry)
   const auto items = fCache.GetParameterCache("A");
   ASSERT_EQ(IDsOf(items), (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(items[0].Info.Caption, "Second");
+}
+
+namespace {
+
+// Polls as connections publish them: a connection keeps one text for its ID and one for each path,
+// and hands the cache a poll's states in one run, mostly in the same order as the poll before.
+class ParameterCachePolls : public ParameterCache {
+protected:
+  using TPath = std::pair<std::string, std::string>;  // connection, parameter
+
+  // Reports every path once in the given order; each state's value is its sequence number.
+  void Poll(const std::vector<TPath>& iPaths)
+  {
+    std::vector<TParameterStateChangeMessage> messages;
+    for (const auto& path : iPaths) {
+      const int64_t seq = ++fSeq;
+      messages.emplace_back(fConnectionTexts.try_emplace(path.first, path.first).first->second,
+                            fPathTexts.try_emplace(path, path.second).first->second, StateOf(seq, seq));
+      fLastReported[path] = seq;
+    }
+    std::vector<const TParameterStateChangeMessage*> run;
+    for (const auto& message : messages)
+      run.push_back(&message);
+    fCache.UpdateParameterStates(run);
+  }
+
+  // The connections start again with texts of their own.
+  void NewTexts()
+  {
+    fConnectionTexts.clear();
+    fPathTexts.clear();
+  }
+
+  // Every path holds the state last reported for it.
+  void ExpectLastReportedStates()
+  {
+    for (const auto& [path, seq] : fLastReported) {
+      TParameterState state;
+      EXPECT_TRUE(fCache.TryGetParameterState(path.first, path.second, state)) << path.first << " " << path.second;
+      EXPECT_EQ(state.UpdateSeq, seq) << path.first << " " << path.second;
+      EXPECT_TRUE(state.CurrentValue.Equals(seq)) << path.first << " " << path.second;
+    }
+  }
+
+private:
+  std::map<std::string, TSharedString> fConnectionTexts;
+  std::map<TPath, TSharedString> fPathTexts;
+  std::map<TPath, int64_t> fLastReported;
+  int64_t fSeq = 0;
+};
+
+}  // namespace
+
+TEST_F(ParameterCachePolls, EveryStateReachesItsEntryWhateverOrderThePathsComeIn)
+{
+  fCache.SetStaticParameters("A", {StaticInfo("listed", "Listed")});
+  const std::vector<TPath> usual = {{"A", "a"}, {"A", "b"}, {"A", "listed"}, {"A", "c"}, {"A", "d"}};
+  const struct {
+    const char* Name;
+    std::vector<TPath> Paths;
+  } polls[] = {
+      {"first", usual},
+      {"the usual order", usual},
+      {"reversed", {usual.rbegin(), usual.rend()}},
+      {"one twice, some left out", {{"A", "b"}, {"A", "b"}, {"A", "d"}}},
+      {"two connections interleaved", {{"A", "a"}, {"B", "a"}, {"A", "b"}, {"B", "b"}, {"A", "c"}}},
+      {"interleaved otherwise", {{"B", "a"}, {"A", "a"}, {"B", "b"}, {"A", "c"}, {"A", "b"}}},
+      {"a new path among them", {{"A", "a"}, {"A", "e"}, {"A", "b"}, {"A", "listed"}, {"A", "c"}, {"A", "d"}}},
+      {"the usual order again", usual},
+  };
+  for (const auto& poll : polls) {
+    SCOPED_TRACE(poll.Name);
+    Poll(poll.Paths);
+    ExpectLastReportedStates();
+  }
+}
+
+TEST_F(ParameterCachePolls, EntriesRemovedBetweenPollsAreMadeAgain)
+{
+  const std::vector<TPath> poll = {{"A", "a"}, {"A", "b"}, {"A", "c"}, {"A", "d"}};
+  const std::function<void()> removals[] = {
+      [&] { fCache.SetStaticParameters("A", {StaticInfo("c", "Listed")}); },  // sweeps a, b and d
+      [&] {
+        fCache.RemoveConnection("A");
+        NewTexts();
+        fCache.DeclareDynamicParameter("A", StaticInfo("b", "Declared"));
+      },
+  };
+  Poll(poll);
+  Poll(poll);
+  for (const auto& remove : removals) {
+    remove();
+    for (int round = 0; round < 2; ++round) {
+      Poll(poll);
+      ExpectLastReportedStates();
+    }
+  }
 }
