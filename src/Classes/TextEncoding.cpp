@@ -1,5 +1,7 @@
 #include "Classes/TextEncoding.h"
 
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -10,6 +12,14 @@ constexpr char32_t ReplacementCharacter = 0xFFFD;
 bool IsContinuation(unsigned char iByte)
 {
   return (iByte & 0xC0) == 0x80;
+}
+
+// Whether the eight bytes at iBytes are all ASCII: most text is, and a word is checked at once.
+bool AreEightAsciiBytes(const char* iBytes)
+{
+  uint64_t word;
+  std::memcpy(&word, iBytes, sizeof word);
+  return (word & 0x8080808080808080u) == 0;
 }
 
 bool IsSurrogate(char32_t iCodeUnit)
@@ -84,7 +94,9 @@ bool IsValidUtf8(std::string_view iText)
   size_t pos = 0;
   char32_t codePoint;
   while (pos < iText.size()) {
-    if (static_cast<unsigned char>(iText[pos]) < 0x80)
+    if (iText.size() - pos >= 8 && AreEightAsciiBytes(iText.data() + pos))
+      pos += 8;
+    else if (static_cast<unsigned char>(iText[pos]) < 0x80)
       ++pos;
     else if (!DecodeUtf8(iText, pos, codePoint))
       return false;

@@ -26,8 +26,15 @@ TEST(TextEncoding, TellsWellFormedUtf8FromEverythingElse)
       {"\xF8\x88\x80\x80\x80", false}, // five-byte form
       {"\xC4\xFC", false},             // Latin-1
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+    // Long ASCII runs are checked a word at a time: the sequence anywhere before, across and after
+    // a word's bounds.
+    for (size_t run = 1; run <= 17; ++run) {
+      const std::string text = std::string(run, 'a') + c.bytes + "and more ASCII after it";
+      EXPECT_EQ(IsValidUtf8(text), c.valid) << run << " " << testing::PrintToString(c.bytes);
+    }
+  }
 }
 
 TEST(TextEncoding, DecodesFileBytes)
