@@ -192,18 +192,25 @@ std::string Utf16LEToUtf8(std::string_view iBytes)
   return text;
 }
 
+namespace {
+
+// File bytes that are not UTF-8: UTF-16 little-endian after the mark FF FE (never valid UTF-8, as
+// no UTF-8 text holds the byte FF), otherwise one byte per character.
+std::string DecodeNonUtf8FileText(std::string_view iBytes)
+{
+  if (iBytes.starts_with("\xFF\xFE"))
+    return Utf16LEToUtf8(iBytes.substr(2));
+  return Latin1ToUtf8(iBytes);
+}
+
+}  // namespace
+
 std::string DecodeFileText(std::string_view iBytes)
 {
-  if (iBytes.size() >= 2 && iBytes[0] == '\xFF' && iBytes[1] == '\xFE')
-    return Utf16LEToUtf8(iBytes.substr(2));
-  if (IsValidUtf8(iBytes))
-    return std::string(iBytes);
-  return Latin1ToUtf8(iBytes);
+  return IsValidUtf8(iBytes) ? std::string(iBytes) : DecodeNonUtf8FileText(iBytes);
 }
 
 std::string DecodeFileText(std::string&& iBytes)
 {
-  if (!iBytes.starts_with("\xFF\xFE") && IsValidUtf8(iBytes))
-    return std::move(iBytes);
-  return DecodeFileText(std::string_view(iBytes));
+  return IsValidUtf8(iBytes) ? std::move(iBytes) : DecodeNonUtf8FileText(iBytes);
 }
